@@ -44,6 +44,12 @@ class StringName {
 	_Data *_data = nullptr; // null for the empty name
 
 	void unref();
+	// Entry with this text in its bucket; the caller holds the table mutex.
+	template <class Text>
+	static _Data *_find(uint32_t p_hash, const Text &p_text);
+	// Entry with this text with its count raised, or null when there is none.
+	template <class Text>
+	static _Data *_search(uint32_t p_hash, const Text &p_text);
 	void _intern(const char *p_cstr, const String *p_text, bool p_static);
 	explicit StringName(_Data *p_data) : _data(p_data) {}
 
