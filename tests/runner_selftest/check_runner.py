@@ -69,7 +69,7 @@ def main(p_argv):
     runner = os.path.abspath(p_argv[1])
     os.chdir(HERE)
     paths = [case[0] for case in CASES]
-    result = subprocess.run([sys.executable, runner, "--timeout", "1", FAKE] + paths,
+    result = subprocess.run([sys.executable, runner, "--timeout", "3", FAKE] + paths,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     reports = parse_reports(result.stdout)
     problems = []

@@ -4,7 +4,7 @@
 Called as `fake_oxbow.py --path DIR ARGS... [-s FILE]`, it reads FILE (or,
 with no -s, DIR/main.ox) and obeys its `# fake ...:` comment lines in order:
   # fake print: TEXT       print TEXT on stdout
-  # fake printerr: TEXT    print TEXT on stderr, wrapped in colour codes
+  # fake printerr: TEXT    print TEXT on stderr, its first word in colour codes
   # fake exit: N           exit with code N at the end
   # fake sleep: SECONDS    sleep
   # fake args:             print the arguments between DIR and -s, joined by "|"
@@ -49,7 +49,8 @@ def obey(p_command, p_value, p_folder, p_args):
     if p_command == "print":
         print(p_value)
     elif p_command == "printerr":
-        sys.stderr.write("\x1b[1;31m%s\x1b[0m\n" % p_value)
+        head, _, tail = p_value.partition(" ")
+        sys.stderr.write("\x1b[1;31m%s\x1b[0m %s\n" % (head, tail))
     elif p_command == "exit":
         return int(p_value)
     elif p_command == "sleep":

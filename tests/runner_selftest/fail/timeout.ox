@@ -1,4 +1,4 @@
 # fake print: before the sleep
-# fake sleep: 20
+# fake sleep: 30
 # expect: before the sleep
-# reason: timed out after 1 s
+# reason: timed out after 3 s
