@@ -58,16 +58,22 @@ std::vector<double> make_numbers() {
 	return numbers;
 }
 
-void BM_NameExisting_ours(benchmark::State &p_state) {
-	std::vector<String> texts = to_strings(make_name_texts("existing"));
-	std::vector<StringName> held(texts.begin(), texts.end());
+// Makes a name from every text in each iteration; each name goes away at
+// once, which removes its entry unless another name holds it.
+void intern_each(benchmark::State &p_state, const std::vector<String> &p_texts) {
 	for (auto _ : p_state) {
-		for (const String &text : texts) {
+		for (const String &text : p_texts) {
 			StringName name(text);
 			benchmark::DoNotOptimize(name.data_unique_pointer());
 		}
 	}
-	p_state.SetItemsProcessed(p_state.iterations() * NAME_COUNT);
+	p_state.SetItemsProcessed(p_state.iterations() * int64_t(p_texts.size()));
+}
+
+void BM_NameExisting_ours(benchmark::State &p_state) {
+	std::vector<String> texts = to_strings(make_name_texts("existing"));
+	std::vector<StringName> held(texts.begin(), texts.end());
+	intern_each(p_state, texts);
 }
 
 void BM_NameExisting_std(benchmark::State &p_state) {
@@ -83,14 +89,7 @@ void BM_NameExisting_std(benchmark::State &p_state) {
 }
 
 void BM_NameFresh_ours(benchmark::State &p_state) {
-	std::vector<String> texts = to_strings(make_name_texts("fresh"));
-	for (auto _ : p_state) {
-		for (const String &text : texts) {
-			StringName name(text);
-			benchmark::DoNotOptimize(name.data_unique_pointer());
-		}
-	}
-	p_state.SetItemsProcessed(p_state.iterations() * NAME_COUNT);
+	intern_each(p_state, to_strings(make_name_texts("fresh")));
 }
 
 void BM_NameFresh_std(benchmark::State &p_state) {
@@ -106,26 +105,21 @@ void BM_NameFresh_std(benchmark::State &p_state) {
 	p_state.SetItemsProcessed(p_state.iterations() * NAME_COUNT);
 }
 
-void BM_FloatNum_ours(benchmark::State &p_state) {
+// Turns every number into text with p_format in each iteration.
+template <String (*p_format)(double)>
+void format_each(benchmark::State &p_state) {
 	std::vector<double> numbers = make_numbers();
 	for (auto _ : p_state) {
 		for (double number : numbers) {
-			String text = String::num(number);
+			String text = p_format(number);
 			benchmark::DoNotOptimize(text.ptr());
 		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * NUMBER_COUNT);
 }
 
-void BM_FloatRtos_ours(benchmark::State &p_state) {
-	std::vector<double> numbers = make_numbers();
-	for (auto _ : p_state) {
-		for (double number : numbers) {
-			String text = rtos(number);
-			benchmark::DoNotOptimize(text.ptr());
-		}
-	}
-	p_state.SetItemsProcessed(p_state.iterations() * NUMBER_COUNT);
+String num_default(double p_number) {
+	return String::num(p_number);
 }
 
 // The peer of both float benchmarks: shortest round-trip text.
@@ -172,9 +166,9 @@ BENCHMARK(BM_NameExisting_ours)->Name("BM_StringNameIntern/ours");
 BENCHMARK(BM_NameExisting_std)->Name("BM_StringNameIntern/std");
 BENCHMARK(BM_NameFresh_ours)->Name("BM_StringNameFresh/ours");
 BENCHMARK(BM_NameFresh_std)->Name("BM_StringNameFresh/std");
-BENCHMARK(BM_FloatNum_ours)->Name("BM_FloatNum/ours");
+BENCHMARK(format_each<num_default>)->Name("BM_FloatNum/ours");
 BENCHMARK(BM_FloatText_std)->Name("BM_FloatNum/std");
-BENCHMARK(BM_FloatRtos_ours)->Name("BM_FloatRtos/ours");
+BENCHMARK(format_each<rtos>)->Name("BM_FloatRtos/ours");
 BENCHMARK(BM_FloatText_std)->Name("BM_FloatRtos/std");
 BENCHMARK(BM_Append_ours)->Name("BM_StringAppend/ours");
 BENCHMARK(BM_Append_std)->Name("BM_StringAppend/std");
