@@ -1,0 +1,2293 @@
+// Operators, membership, indexing, iteration and interpolation of the
+// dynamic value.
+//
+// evaluate() dispatches through one constant table indexed by operator, left
+// type and right type. A zero entry is an undefined pair; any other entry
+// names the handler for that pair. Number handlers read and write the
+// payloads directly, so int + int and float * float never allocate.
+//
+// get_property_list() is defined with the object model, which owns
+// PropertyInfo.
+
+#include "core/variant.h"
+
+#include "core/object.h"
+#include "core/variant_internal.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace {
+
+typedef VariantInternal VI;
+typedef void (*Evaluator)(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid);
+
+constexpr Variant::Type NIL = Variant::NIL;
+constexpr Variant::Type BOOL = Variant::BOOL;
+constexpr Variant::Type INT = Variant::INT;
+constexpr Variant::Type REAL = Variant::REAL;
+constexpr Variant::Type STRING = Variant::STRING;
+constexpr Variant::Type VECTOR2 = Variant::VECTOR2;
+constexpr Variant::Type RECT2 = Variant::RECT2;
+constexpr Variant::Type VECTOR3 = Variant::VECTOR3;
+constexpr Variant::Type TRANSFORM2D = Variant::TRANSFORM2D;
+constexpr Variant::Type PLANE = Variant::PLANE;
+constexpr Variant::Type QUAT = Variant::QUAT;
+constexpr Variant::Type AABB = Variant::AABB;
+constexpr Variant::Type BASIS = Variant::BASIS;
+constexpr Variant::Type TRANSFORM = Variant::TRANSFORM;
+constexpr Variant::Type COLOR = Variant::COLOR;
+constexpr Variant::Type NODE_PATH = Variant::NODE_PATH;
+constexpr Variant::Type _RID = Variant::_RID;
+constexpr Variant::Type OBJECT = Variant::OBJECT;
+constexpr Variant::Type DICTIONARY = Variant::DICTIONARY;
+constexpr Variant::Type ARRAY = Variant::ARRAY;
+constexpr Variant::Type POOL_BYTE_ARRAY = Variant::POOL_BYTE_ARRAY;
+constexpr Variant::Type POOL_INT_ARRAY = Variant::POOL_INT_ARRAY;
+constexpr Variant::Type POOL_REAL_ARRAY = Variant::POOL_REAL_ARRAY;
+constexpr Variant::Type POOL_STRING_ARRAY = Variant::POOL_STRING_ARRAY;
+constexpr Variant::Type POOL_VECTOR2_ARRAY = Variant::POOL_VECTOR2_ARRAY;
+constexpr Variant::Type POOL_VECTOR3_ARRAY = Variant::POOL_VECTOR3_ARRAY;
+constexpr Variant::Type POOL_COLOR_ARRAY = Variant::POOL_COLOR_ARRAY;
+
+// ---------------------------------------------------------------------------
+// Integer arithmetic with a defined result for every input.
+
+// Sums, differences, products and negations wrap around (two's complement).
+int64_t _wrap_add(int64_t p_a, int64_t p_b) {
+	return int64_t(uint64_t(p_a) + uint64_t(p_b));
+}
+
+int64_t _wrap_sub(int64_t p_a, int64_t p_b) {
+	return int64_t(uint64_t(p_a) - uint64_t(p_b));
+}
+
+int64_t _wrap_mul(int64_t p_a, int64_t p_b) {
+	return int64_t(uint64_t(p_a) * uint64_t(p_b));
+}
+
+int64_t _wrap_neg(int64_t p_a) {
+	return int64_t(0 - uint64_t(p_a));
+}
+
+// Truncating division. A zero divisor has no result; INT64_MIN / -1, whose
+// quotient does not fit, gives INT64_MIN (the wrapped quotient).
+bool _int_div(int64_t p_a, int64_t p_b, int64_t &r_ret) {
+	if (p_b == 0) {
+		return false;
+	}
+	r_ret = p_b == -1 ? _wrap_neg(p_a) : p_a / p_b;
+	return true;
+}
+
+// Remainder with the sign of the dividend. A zero divisor has no result;
+// x % -1 is 0 for every x, INT64_MIN included.
+bool _int_mod(int64_t p_a, int64_t p_b, int64_t &r_ret) {
+	if (p_b == 0) {
+		return false;
+	}
+	r_ret = p_b == -1 ? 0 : p_a % p_b;
+	return true;
+}
+
+// Shifts by a count outside 0..63 shift every bit out: a left shift gives 0,
+// a right shift gives 0 for a non-negative value and -1 for a negative one.
+int64_t _shift_left(int64_t p_a, int64_t p_count) {
+	if (p_count < 0 || p_count > 63) {
+		return 0;
+	}
+	return int64_t(uint64_t(p_a) << p_count);
+}
+
+int64_t _shift_right(int64_t p_a, int64_t p_count) {
+	if (p_count < 0 || p_count > 63) {
+		return p_a < 0 ? -1 : 0;
+	}
+	return p_a >> p_count; // arithmetic
+}
+
+// Truncation toward zero that saturates at the int64 limits; NaN gives 0.
+int64_t _to_int(double p_value) {
+	if (std::isnan(p_value)) {
+		return 0;
+	}
+	if (p_value <= double(std::numeric_limits<int64_t>::min())) {
+		return std::numeric_limits<int64_t>::min();
+	}
+	if (p_value >= double(std::numeric_limits<int64_t>::max())) {
+		return std::numeric_limits<int64_t>::max();
+	}
+	return int64_t(p_value);
+}
+
+// ---------------------------------------------------------------------------
+// Storing results. Trivial payloads are written in place; the rest go
+// through the ordinary constructors.
+
+void _put(Variant &r_ret, bool p_value) {
+	VI::store<BOOL>(r_ret, p_value);
+}
+
+void _put(Variant &r_ret, int64_t p_value) {
+	VI::store<INT>(r_ret, p_value);
+}
+
+void _put(Variant &r_ret, double p_value) {
+	VI::store<REAL>(r_ret, p_value);
+}
+
+void _put(Variant &r_ret, const Vector2 &p_value) {
+	VI::store<VECTOR2>(r_ret, p_value);
+}
+
+void _put(Variant &r_ret, const Rect2 &p_value) {
+	VI::store<RECT2>(r_ret, p_value);
+}
+
+void _put(Variant &r_ret, const Vector3 &p_value) {
+	VI::store<VECTOR3>(r_ret, p_value);
+}
+
+void _put(Variant &r_ret, const Plane &p_value) {
+	VI::store<PLANE>(r_ret, p_value);
+}
+
+void _put(Variant &r_ret, const Quat &p_value) {
+	VI::store<QUAT>(r_ret, p_value);
+}
+
+void _put(Variant &r_ret, const Color &p_value) {
+	VI::store<COLOR>(r_ret, p_value);
+}
+
+template <class T>
+void _put(Variant &r_ret, const T &p_value) {
+	r_ret = Variant(p_value);
+}
+
+// ---------------------------------------------------------------------------
+// Nesting guard for comparisons that descend into arrays, so an array that
+// contains itself ends instead of recursing without bound. Past the limit the
+// whole comparison gives false at every level at once (so two-way orderings
+// cannot fan out either).
+
+constexpr int MAX_NESTING = 256;
+thread_local int t_nesting = 0; // arrays being compared on this thread
+thread_local bool t_nesting_exceeded = false; // the current comparison hit the limit
+
+class NestingGuard {
+	bool entered = false; // this level counts toward the depth
+
+public:
+	NestingGuard() {
+		if (t_nesting == 0) {
+			t_nesting_exceeded = false;
+		}
+		if (t_nesting >= MAX_NESTING) {
+			t_nesting_exceeded = true;
+			return;
+		}
+		t_nesting++;
+		entered = true;
+	}
+	~NestingGuard() {
+		if (entered) {
+			t_nesting--;
+		}
+	}
+	// False once the limit was hit anywhere in the current comparison.
+	bool ok() const { return !t_nesting_exceeded; }
+	NestingGuard(const NestingGuard &) = delete;
+	NestingGuard &operator=(const NestingGuard &) = delete;
+};
+
+// ---------------------------------------------------------------------------
+// Element-wise comparison of sequences.
+
+// Components of the values that order lexicographically, in order.
+struct Components {
+	real_t c[4]; // x, y, z or r, g, b, a
+	int count; // components in use
+};
+
+Components _components(const Vector2 &p_v) {
+	return { { p_v.x, p_v.y, 0, 0 }, 2 };
+}
+
+Components _components(const Vector3 &p_v) {
+	return { { p_v.x, p_v.y, p_v.z, 0 }, 3 };
+}
+
+Components _components(const Color &p_c) {
+	return { { p_c.r, p_c.g, p_c.b, p_c.a }, 4 };
+}
+
+// The first component that differs decides (x, then y, then z); p_or_equal
+// is the answer for equal values.
+template <class V>
+bool _vector_less(const V &p_a, const V &p_b, bool p_or_equal) {
+	Components a = _components(p_a);
+	Components b = _components(p_b);
+	for (int i = 0; i < a.count; i++) {
+		if (a.c[i] != b.c[i]) {
+			return a.c[i] < b.c[i];
+		}
+	}
+	return p_or_equal;
+}
+
+// Colours in a pool order by r, g, b, then a.
+bool _element_less(const Color &p_a, const Color &p_b) {
+	return _vector_less(p_a, p_b, false);
+}
+
+bool _element_less(const Vector2 &p_a, const Vector2 &p_b) {
+	return _vector_less(p_a, p_b, false);
+}
+
+bool _element_less(const Vector3 &p_a, const Vector3 &p_b) {
+	return _vector_less(p_a, p_b, false);
+}
+
+template <class T>
+bool _element_less(const T &p_a, const T &p_b) {
+	return p_a < p_b;
+}
+
+bool _array_equal(const Array &p_a, const Array &p_b) {
+	if (p_a.size() != p_b.size()) {
+		return false;
+	}
+	NestingGuard guard;
+	for (int i = 0; guard.ok() && i < p_a.size(); i++) {
+		if (!(p_a[i] == p_b[i])) {
+			return false;
+		}
+	}
+	return guard.ok();
+}
+
+// Arrays order by size first, then element by element: a strict weak order
+// that never reads past either operand.
+bool _array_less(const Array &p_a, const Array &p_b) {
+	if (p_a.size() != p_b.size()) {
+		return p_a.size() < p_b.size();
+	}
+	NestingGuard guard;
+	for (int i = 0; guard.ok() && i < p_a.size(); i++) {
+		if (p_a[i] < p_b[i]) {
+			return guard.ok();
+		}
+		if (p_b[i] < p_a[i]) {
+			return false;
+		}
+	}
+	return false;
+}
+
+template <class T>
+bool _pool_equal(const PoolVector<T> &p_a, const PoolVector<T> &p_b) {
+	int n = p_a.size();
+	if (n != p_b.size()) {
+		return false;
+	}
+	typename PoolVector<T>::Read a = p_a.read();
+	typename PoolVector<T>::Read b = p_b.read();
+	for (int i = 0; i < n; i++) {
+		if (!(a[i] == b[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Same order as arrays: size first, then element by element.
+template <class T>
+bool _pool_less(const PoolVector<T> &p_a, const PoolVector<T> &p_b) {
+	int n = p_a.size();
+	if (n != p_b.size()) {
+		return n < p_b.size();
+	}
+	typename PoolVector<T>::Read a = p_a.read();
+	typename PoolVector<T>::Read b = p_b.read();
+	for (int i = 0; i < n; i++) {
+		if (_element_less(a[i], b[i])) {
+			return true;
+		}
+		if (_element_less(b[i], a[i])) {
+			return false;
+		}
+	}
+	return false;
+}
+
+// ---------------------------------------------------------------------------
+// Operator families. Each apply() works on payloads; overloads pick the rule
+// for each pair of C++ types.
+
+struct Equal {
+	template <class A, class B>
+	static bool apply(const A &p_a, const B &p_b) { return p_a == p_b; }
+	static bool apply(const String &p_a, const NodePath &p_b) { return p_a == String(p_b); }
+	static bool apply(const NodePath &p_a, const String &p_b) { return p_a == NodePath(p_b); }
+	static bool apply(const Array &p_a, const Array &p_b) { return _array_equal(p_a, p_b); }
+	template <class T>
+	static bool apply(const PoolVector<T> &p_a, const PoolVector<T> &p_b) { return _pool_equal(p_a, p_b); }
+};
+
+struct NotEqual {
+	template <class A, class B>
+	static bool apply(const A &p_a, const B &p_b) { return !Equal::apply(p_a, p_b); }
+};
+
+struct Less {
+	template <class A, class B>
+	static bool apply(const A &p_a, const B &p_b) { return p_a < p_b; }
+	static bool apply(const String &p_a, const NodePath &p_b) { return p_a < String(p_b); }
+	static bool apply(const NodePath &p_a, const String &p_b) { return String(p_a) < p_b; }
+	static bool apply(const Vector2 &p_a, const Vector2 &p_b) { return _vector_less(p_a, p_b, false); }
+	static bool apply(const Vector3 &p_a, const Vector3 &p_b) { return _vector_less(p_a, p_b, false); }
+	static bool apply(Object *p_a, Object *p_b) { return std::less<Object *>()(p_a, p_b); }
+	static bool apply(const Array &p_a, const Array &p_b) { return _array_less(p_a, p_b); }
+	template <class T>
+	static bool apply(const PoolVector<T> &p_a, const PoolVector<T> &p_b) { return _pool_less(p_a, p_b); }
+};
+
+struct LessEqual {
+	template <class A, class B>
+	static bool apply(const A &p_a, const B &p_b) { return p_a <= p_b; }
+	static bool apply(const String &p_a, const NodePath &p_b) { return p_a <= String(p_b); }
+	static bool apply(const NodePath &p_a, const String &p_b) { return String(p_a) <= p_b; }
+	static bool apply(const Vector2 &p_a, const Vector2 &p_b) { return _vector_less(p_a, p_b, true); }
+	static bool apply(const Vector3 &p_a, const Vector3 &p_b) { return _vector_less(p_a, p_b, true); }
+	static bool apply(const RID &p_a, const RID &p_b) { return !(p_b < p_a); }
+	static bool apply(Object *p_a, Object *p_b) { return !std::less<Object *>()(p_b, p_a); }
+};
+
+struct Add {
+	template <class A, class B>
+	static auto apply(const A &p_a, const B &p_b) { return p_a + p_b; }
+	static int64_t apply(int64_t p_a, int64_t p_b) { return _wrap_add(p_a, p_b); }
+	static String apply(const String &p_a, const NodePath &p_b) { return p_a + String(p_b); }
+	static Array apply(const Array &p_a, const Array &p_b) {
+		Array sum = p_a.duplicate();
+		for (int i = 0; i < p_b.size(); i++) {
+			sum.push_back(p_b[i]);
+		}
+		return sum;
+	}
+	template <class T>
+	static PoolVector<T> apply(const PoolVector<T> &p_a, const PoolVector<T> &p_b) {
+		PoolVector<T> sum = p_a;
+		sum.append_array(p_b);
+		return sum;
+	}
+};
+
+struct Subtract {
+	template <class A, class B>
+	static auto apply(const A &p_a, const B &p_b) { return p_a - p_b; }
+	static int64_t apply(int64_t p_a, int64_t p_b) { return _wrap_sub(p_a, p_b); }
+};
+
+struct Multiply {
+	template <class A, class B>
+	static auto apply(const A &p_a, const B &p_b) { return p_a * p_b; }
+	static int64_t apply(int64_t p_a, int64_t p_b) { return _wrap_mul(p_a, p_b); }
+	static Vector2 apply(const Transform2D &p_a, const Vector2 &p_b) { return p_a.xform(p_b); }
+	static Vector3 apply(const Quat &p_a, const Vector3 &p_b) { return p_a.xform(p_b); }
+	static Vector3 apply(const Basis &p_a, const Vector3 &p_b) { return p_a.xform(p_b); }
+	static Vector3 apply(const Transform &p_a, const Vector3 &p_b) { return p_a.xform(p_b); }
+};
+
+struct Divide {
+	template <class A, class B>
+	static auto apply(const A &p_a, const B &p_b) { return p_a / p_b; }
+	// Integer division has its own checked handler.
+	static int64_t apply(int64_t p_a, int64_t p_b) = delete;
+};
+
+// a * n and n * a for a vector-like a and a number n.
+struct Scale {
+	template <class V, class N>
+	static V apply(const V &p_v, N p_n) { return p_v * real_t(p_n); }
+};
+
+struct Unscale {
+	template <class V, class N>
+	static V apply(const V &p_v, N p_n) { return p_v / real_t(p_n); }
+};
+
+struct Negate {
+	static int64_t apply(int64_t p_a) { return _wrap_neg(p_a); }
+	static double apply(double p_a) { return -p_a; }
+	static Vector2 apply(const Vector2 &p_a) { return Vector2(-p_a.x, -p_a.y); }
+	static Vector3 apply(const Vector3 &p_a) { return Vector3(-p_a.x, -p_a.y, -p_a.z); }
+	static Plane apply(const Plane &p_a) { return Plane(Negate::apply(p_a.normal), -p_a.d); }
+	static Quat apply(const Quat &p_a) { return Quat(-p_a.x, -p_a.y, -p_a.z, -p_a.w); }
+	// A colour's negative is its complement, alpha included.
+	static Color apply(const Color &p_a) { return Color(1 - p_a.r, 1 - p_a.g, 1 - p_a.b, 1 - p_a.a); }
+};
+
+struct Positive {
+	template <class A>
+	static A apply(const A &p_a) { return p_a; }
+};
+
+struct ShiftLeft {
+	static int64_t apply(int64_t p_a, int64_t p_b) { return _shift_left(p_a, p_b); }
+};
+
+struct ShiftRight {
+	static int64_t apply(int64_t p_a, int64_t p_b) { return _shift_right(p_a, p_b); }
+};
+
+struct BitAnd {
+	static int64_t apply(int64_t p_a, int64_t p_b) { return p_a & p_b; }
+};
+
+struct BitOr {
+	static int64_t apply(int64_t p_a, int64_t p_b) { return p_a | p_b; }
+};
+
+struct BitXor {
+	static int64_t apply(int64_t p_a, int64_t p_b) { return p_a ^ p_b; }
+};
+
+struct BitNegate {
+	static int64_t apply(int64_t p_a) { return ~p_a; }
+};
+
+// ---------------------------------------------------------------------------
+// Handlers: one function per pair of operand types.
+
+// r = F(a, b).
+template <class F, Variant::Type A, Variant::Type B>
+void _binary(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &) {
+	_put(r_ret, F::apply(VI::get<A>(p_a), VI::get<B>(p_b)));
+}
+
+// r = F(b, a): a > b is b < a, a >= b is b <= a, n * v is v * n.
+template <class F, Variant::Type A, Variant::Type B>
+void _swapped(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &) {
+	_put(r_ret, F::apply(VI::get<B>(p_b), VI::get<A>(p_a)));
+}
+
+// r = F(a); the right operand is ignored.
+template <class F, Variant::Type A>
+void _unary(const Variant &p_a, const Variant &, Variant &r_ret, bool &) {
+	_put(r_ret, F::apply(VI::get<A>(p_a)));
+}
+
+template <bool VALUE>
+void _constant(const Variant &, const Variant &, Variant &r_ret, bool &) {
+	_put(r_ret, VALUE);
+}
+
+// Nil equals an object value whose pointer is null.
+template <bool EQUAL>
+void _nil_vs_object(const Variant &, const Variant &p_b, Variant &r_ret, bool &) {
+	_put(r_ret, (VI::get<OBJECT>(p_b) == nullptr) == EQUAL);
+}
+
+template <bool EQUAL>
+void _object_vs_nil(const Variant &p_a, const Variant &, Variant &r_ret, bool &) {
+	_put(r_ret, (VI::get<OBJECT>(p_a) == nullptr) == EQUAL);
+}
+
+void _int_divide(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	int64_t q;
+	if (!_int_div(VI::get<INT>(p_a), VI::get<INT>(p_b), q)) {
+		r_valid = false;
+		return;
+	}
+	_put(r_ret, q);
+}
+
+void _int_modulo(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	int64_t m;
+	if (!_int_mod(VI::get<INT>(p_a), VI::get<INT>(p_b), m)) {
+		r_valid = false;
+		return;
+	}
+	_put(r_ret, m);
+}
+
+// How the formatter sees one value.
+FormatArg _format_arg(const Variant &p_value) {
+	FormatArg arg;
+	switch (p_value.get_type()) {
+		case Variant::INT:
+			arg.kind = FormatArg::INT;
+			arg.i = VI::get<INT>(p_value);
+			break;
+		case Variant::REAL:
+			arg.kind = FormatArg::REAL;
+			arg.r = VI::get<REAL>(p_value);
+			break;
+		case Variant::STRING:
+			arg.kind = FormatArg::STRING;
+			break;
+		default:
+			break;
+	}
+	arg.text = p_value;
+	return arg;
+}
+
+void _format(const String &p_format, const Vector<FormatArg> &p_args, Variant &r_ret, bool &r_valid) {
+	bool error = true;
+	String text = p_format.sprintf(p_args, &error);
+	r_valid = !error;
+	_put(r_ret, text);
+}
+
+// String % Array: the array's elements are the values.
+void _format_array(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	const Array &values = VI::get<ARRAY>(p_b);
+	Vector<FormatArg> args;
+	args.resize(values.size());
+	for (int i = 0; i < values.size(); i++) {
+		args.write(i) = _format_arg(values[i]);
+	}
+	_format(VI::get<STRING>(p_a), args, r_ret, r_valid);
+}
+
+// String % anything else: the one value.
+void _format_value(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	Vector<FormatArg> args;
+	args.push_back(_format_arg(p_b));
+	_format(VI::get<STRING>(p_a), args, r_ret, r_valid);
+}
+
+void _string_concat(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &) {
+	_put(r_ret, String(p_a) + String(p_b));
+}
+
+void _logic_and(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &) {
+	bool a = p_a.booleanize();
+	bool b = p_b.booleanize();
+	_put(r_ret, a && b);
+}
+
+void _logic_or(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &) {
+	bool a = p_a.booleanize();
+	bool b = p_b.booleanize();
+	_put(r_ret, a || b);
+}
+
+void _logic_xor(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &) {
+	bool a = p_a.booleanize();
+	bool b = p_b.booleanize();
+	_put(r_ret, a != b);
+}
+
+void _logic_not(const Variant &p_a, const Variant &, Variant &r_ret, bool &) {
+	_put(r_ret, !p_a.booleanize());
+}
+
+// a in b asks b.
+void _contained_in(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	bool valid = false;
+	bool found = p_b.in(p_a, &valid);
+	if (!valid) {
+		r_valid = false;
+		return;
+	}
+	_put(r_ret, found);
+}
+
+// ---------------------------------------------------------------------------
+// The table.
+
+constexpr int MAX_HANDLERS = 512;
+
+struct OperatorTable {
+	// Handler number for each (operator, left type, right type); 0: undefined.
+	uint16_t index[Variant::OP_MAX][Variant::VARIANT_MAX][Variant::VARIANT_MAX] = {};
+	// The distinct handlers; entry 0 stays empty.
+	Evaluator handlers[MAX_HANDLERS] = {};
+	int handler_count = 1; // used entries of handlers, entry 0 included
+
+	constexpr uint16_t intern(Evaluator p_handler) {
+		for (int i = 1; i < handler_count; i++) {
+			if (handlers[i] == p_handler) {
+				return uint16_t(i);
+			}
+		}
+		handlers[handler_count] = p_handler;
+		return uint16_t(handler_count++);
+	}
+
+	constexpr void def(Variant::Operator p_op, Variant::Type p_a, Variant::Type p_b, Evaluator p_handler) {
+		index[p_op][p_a][p_b] = intern(p_handler);
+	}
+
+	// A unary operator: the right operand may be anything.
+	constexpr void def_unary(Variant::Operator p_op, Variant::Type p_a, Evaluator p_handler) {
+		uint16_t h = intern(p_handler);
+		for (int b = 0; b < Variant::VARIANT_MAX; b++) {
+			index[p_op][p_a][b] = h;
+		}
+	}
+
+	// An operator defined on every pair of types.
+	constexpr void def_all(Variant::Operator p_op, Evaluator p_handler) {
+		for (int a = 0; a < Variant::VARIANT_MAX; a++) {
+			def_unary(p_op, Variant::Type(a), p_handler);
+		}
+	}
+
+	// The four pairs of numbers.
+	template <class F>
+	constexpr void def_numbers(Variant::Operator p_op) {
+		def(p_op, INT, INT, _binary<F, INT, INT>);
+		def(p_op, INT, REAL, _binary<F, INT, REAL>);
+		def(p_op, REAL, INT, _binary<F, REAL, INT>);
+		def(p_op, REAL, REAL, _binary<F, REAL, REAL>);
+	}
+
+	// Ordering pairs where a > b is b < a (and a >= b is b <= a).
+	template <class F, Variant::Type A, Variant::Type B>
+	constexpr void def_order(Variant::Operator p_op, Variant::Operator p_reverse_op) {
+		def(p_op, A, B, _binary<F, A, B>);
+		def(p_reverse_op, A, B, _swapped<F, A, B>);
+	}
+
+	template <class F>
+	constexpr void def_number_order(Variant::Operator p_op, Variant::Operator p_reverse_op) {
+		def_order<F, INT, INT>(p_op, p_reverse_op);
+		def_order<F, INT, REAL>(p_op, p_reverse_op);
+		def_order<F, REAL, INT>(p_op, p_reverse_op);
+		def_order<F, REAL, REAL>(p_op, p_reverse_op);
+	}
+
+	template <Variant::Type T>
+	constexpr void def_same_equality() {
+		def(Variant::OP_EQUAL, T, T, _binary<Equal, T, T>);
+		def(Variant::OP_NOT_EQUAL, T, T, _binary<NotEqual, T, T>);
+	}
+
+	template <Variant::Type A, Variant::Type B>
+	constexpr void def_equality() {
+		def(Variant::OP_EQUAL, A, B, _binary<Equal, A, B>);
+		def(Variant::OP_NOT_EQUAL, A, B, _binary<NotEqual, A, B>);
+	}
+
+	// Pool arrays: equality, ordering and concatenation with their own type.
+	template <Variant::Type T>
+	constexpr void def_pool() {
+		def_same_equality<T>();
+		def_order<Less, T, T>(Variant::OP_LESS, Variant::OP_GREATER);
+		def(Variant::OP_ADD, T, T, _binary<Add, T, T>);
+	}
+
+	// v * n, n * v and v / n for a vector-like v and both kinds of number.
+	template <Variant::Type V>
+	constexpr void def_scaling(bool p_number_times_v) {
+		def(Variant::OP_MULTIPLY, V, INT, _binary<Scale, V, INT>);
+		def(Variant::OP_MULTIPLY, V, REAL, _binary<Scale, V, REAL>);
+		def(Variant::OP_DIVIDE, V, INT, _binary<Unscale, V, INT>);
+		def(Variant::OP_DIVIDE, V, REAL, _binary<Unscale, V, REAL>);
+		if (p_number_times_v) {
+			def(Variant::OP_MULTIPLY, INT, V, _swapped<Scale, INT, V>);
+			def(Variant::OP_MULTIPLY, REAL, V, _swapped<Scale, REAL, V>);
+		}
+	}
+
+	// +, -, and component-wise * and / with the same type.
+	template <Variant::Type T>
+	constexpr void def_component_wise(bool p_multiply, bool p_divide) {
+		def(Variant::OP_ADD, T, T, _binary<Add, T, T>);
+		def(Variant::OP_SUBTRACT, T, T, _binary<Subtract, T, T>);
+		if (p_multiply) {
+			def(Variant::OP_MULTIPLY, T, T, _binary<Multiply, T, T>);
+		}
+		if (p_divide) {
+			def(Variant::OP_DIVIDE, T, T, _binary<Divide, T, T>);
+		}
+	}
+
+	constexpr void def_equalities();
+	constexpr void def_orderings();
+	constexpr void def_pools();
+	constexpr void def_arithmetic();
+	constexpr void def_integer_and_logic();
+};
+
+constexpr void OperatorTable::def_equalities() {
+	for (int t = 0; t < Variant::VARIANT_MAX; t++) {
+		Variant::Type type = Variant::Type(t);
+		def(Variant::OP_EQUAL, NIL, type, _constant<false>);
+		def(Variant::OP_EQUAL, type, NIL, _constant<false>);
+		def(Variant::OP_NOT_EQUAL, NIL, type, _constant<true>);
+		def(Variant::OP_NOT_EQUAL, type, NIL, _constant<true>);
+	}
+	def(Variant::OP_EQUAL, NIL, NIL, _constant<true>);
+	def(Variant::OP_NOT_EQUAL, NIL, NIL, _constant<false>);
+	def(Variant::OP_EQUAL, NIL, OBJECT, _nil_vs_object<true>);
+	def(Variant::OP_NOT_EQUAL, NIL, OBJECT, _nil_vs_object<false>);
+	def(Variant::OP_EQUAL, OBJECT, NIL, _object_vs_nil<true>);
+	def(Variant::OP_NOT_EQUAL, OBJECT, NIL, _object_vs_nil<false>);
+
+	def_same_equality<BOOL>();
+	def_same_equality<INT>();
+	def_same_equality<REAL>();
+	def_same_equality<STRING>();
+	def_same_equality<VECTOR2>();
+	def_same_equality<RECT2>();
+	def_same_equality<VECTOR3>();
+	def_same_equality<TRANSFORM2D>();
+	def_same_equality<PLANE>();
+	def_same_equality<QUAT>();
+	def_same_equality<AABB>();
+	def_same_equality<BASIS>();
+	def_same_equality<TRANSFORM>();
+	def_same_equality<COLOR>();
+	def_same_equality<NODE_PATH>();
+	def_same_equality<_RID>();
+	def_same_equality<OBJECT>();
+	def_same_equality<DICTIONARY>();
+	def_same_equality<ARRAY>();
+	def_equality<INT, REAL>();
+	def_equality<REAL, INT>();
+	def_equality<STRING, NODE_PATH>();
+	def_equality<NODE_PATH, STRING>();
+}
+
+constexpr void OperatorTable::def_orderings() {
+	def_number_order<Less>(Variant::OP_LESS, Variant::OP_GREATER);
+	def_number_order<LessEqual>(Variant::OP_LESS_EQUAL, Variant::OP_GREATER_EQUAL);
+	def_order<Less, BOOL, BOOL>(Variant::OP_LESS, Variant::OP_GREATER);
+	def_order<Less, ARRAY, ARRAY>(Variant::OP_LESS, Variant::OP_GREATER);
+
+	def_order<Less, STRING, STRING>(Variant::OP_LESS, Variant::OP_GREATER);
+	def_order<Less, STRING, NODE_PATH>(Variant::OP_LESS, Variant::OP_GREATER);
+	def_order<Less, VECTOR2, VECTOR2>(Variant::OP_LESS, Variant::OP_GREATER);
+	def_order<Less, VECTOR3, VECTOR3>(Variant::OP_LESS, Variant::OP_GREATER);
+	def_order<Less, _RID, _RID>(Variant::OP_LESS, Variant::OP_GREATER);
+	def_order<Less, OBJECT, OBJECT>(Variant::OP_LESS, Variant::OP_GREATER);
+
+	def_order<LessEqual, STRING, STRING>(Variant::OP_LESS_EQUAL, Variant::OP_GREATER_EQUAL);
+	def_order<LessEqual, STRING, NODE_PATH>(Variant::OP_LESS_EQUAL, Variant::OP_GREATER_EQUAL);
+	def_order<LessEqual, VECTOR2, VECTOR2>(Variant::OP_LESS_EQUAL, Variant::OP_GREATER_EQUAL);
+	def_order<LessEqual, VECTOR3, VECTOR3>(Variant::OP_LESS_EQUAL, Variant::OP_GREATER_EQUAL);
+	def_order<LessEqual, _RID, _RID>(Variant::OP_LESS_EQUAL, Variant::OP_GREATER_EQUAL);
+	def_order<LessEqual, OBJECT, OBJECT>(Variant::OP_LESS_EQUAL, Variant::OP_GREATER_EQUAL);
+}
+
+constexpr void OperatorTable::def_pools() {
+	def_pool<POOL_BYTE_ARRAY>();
+	def_pool<POOL_INT_ARRAY>();
+	def_pool<POOL_REAL_ARRAY>();
+	def_pool<POOL_STRING_ARRAY>();
+	def_pool<POOL_VECTOR2_ARRAY>();
+	def_pool<POOL_VECTOR3_ARRAY>();
+	def_pool<POOL_COLOR_ARRAY>();
+}
+
+constexpr void OperatorTable::def_arithmetic() {
+	def_numbers<Add>(Variant::OP_ADD);
+	def_numbers<Subtract>(Variant::OP_SUBTRACT);
+	def_numbers<Multiply>(Variant::OP_MULTIPLY);
+	def(Variant::OP_DIVIDE, INT, INT, _int_divide);
+	def(Variant::OP_DIVIDE, INT, REAL, _binary<Divide, INT, REAL>);
+	def(Variant::OP_DIVIDE, REAL, INT, _binary<Divide, REAL, INT>);
+	def(Variant::OP_DIVIDE, REAL, REAL, _binary<Divide, REAL, REAL>);
+	def(Variant::OP_MODULE, INT, INT, _int_modulo);
+
+	def(Variant::OP_ADD, STRING, STRING, _binary<Add, STRING, STRING>);
+	def(Variant::OP_ADD, STRING, NODE_PATH, _binary<Add, STRING, NODE_PATH>);
+	def(Variant::OP_ADD, ARRAY, ARRAY, _binary<Add, ARRAY, ARRAY>);
+
+	def_component_wise<VECTOR2>(true, true);
+	def_component_wise<VECTOR3>(true, true);
+	def_component_wise<QUAT>(false, false);
+	def_component_wise<COLOR>(true, true);
+	def_scaling<VECTOR2>(true);
+	def_scaling<VECTOR3>(true);
+	def_scaling<COLOR>(false);
+	def(Variant::OP_MULTIPLY, QUAT, REAL, _binary<Scale, QUAT, REAL>);
+	def(Variant::OP_DIVIDE, QUAT, REAL, _binary<Unscale, QUAT, REAL>);
+
+	def(Variant::OP_MULTIPLY, TRANSFORM2D, TRANSFORM2D, _binary<Multiply, TRANSFORM2D, TRANSFORM2D>);
+	def(Variant::OP_MULTIPLY, TRANSFORM2D, VECTOR2, _binary<Multiply, TRANSFORM2D, VECTOR2>);
+	def(Variant::OP_MULTIPLY, QUAT, QUAT, _binary<Multiply, QUAT, QUAT>);
+	def(Variant::OP_MULTIPLY, QUAT, VECTOR3, _binary<Multiply, QUAT, VECTOR3>);
+	def(Variant::OP_MULTIPLY, BASIS, BASIS, _binary<Multiply, BASIS, BASIS>);
+	def(Variant::OP_MULTIPLY, BASIS, VECTOR3, _binary<Multiply, BASIS, VECTOR3>);
+	def(Variant::OP_MULTIPLY, TRANSFORM, TRANSFORM, _binary<Multiply, TRANSFORM, TRANSFORM>);
+	def(Variant::OP_MULTIPLY, TRANSFORM, VECTOR3, _binary<Multiply, TRANSFORM, VECTOR3>);
+
+	def_unary(Variant::OP_NEGATE, INT, _unary<Negate, INT>);
+	def_unary(Variant::OP_NEGATE, REAL, _unary<Negate, REAL>);
+	def_unary(Variant::OP_NEGATE, VECTOR2, _unary<Negate, VECTOR2>);
+	def_unary(Variant::OP_NEGATE, VECTOR3, _unary<Negate, VECTOR3>);
+	def_unary(Variant::OP_NEGATE, PLANE, _unary<Negate, PLANE>);
+	def_unary(Variant::OP_NEGATE, QUAT, _unary<Negate, QUAT>);
+	def_unary(Variant::OP_NEGATE, COLOR, _unary<Negate, COLOR>);
+	def_unary(Variant::OP_POSITIVE, INT, _unary<Positive, INT>);
+	def_unary(Variant::OP_POSITIVE, REAL, _unary<Positive, REAL>);
+	def_unary(Variant::OP_POSITIVE, VECTOR2, _unary<Positive, VECTOR2>);
+	def_unary(Variant::OP_POSITIVE, VECTOR3, _unary<Positive, VECTOR3>);
+	def_unary(Variant::OP_POSITIVE, PLANE, _unary<Positive, PLANE>);
+	def_unary(Variant::OP_POSITIVE, QUAT, _unary<Positive, QUAT>);
+}
+
+constexpr void OperatorTable::def_integer_and_logic() {
+	def(Variant::OP_SHIFT_LEFT, INT, INT, _binary<ShiftLeft, INT, INT>);
+	def(Variant::OP_SHIFT_RIGHT, INT, INT, _binary<ShiftRight, INT, INT>);
+	def(Variant::OP_BIT_AND, INT, INT, _binary<BitAnd, INT, INT>);
+	def(Variant::OP_BIT_OR, INT, INT, _binary<BitOr, INT, INT>);
+	def(Variant::OP_BIT_XOR, INT, INT, _binary<BitXor, INT, INT>);
+	def_unary(Variant::OP_BIT_NEGATE, INT, _unary<BitNegate, INT>);
+
+	def_unary(Variant::OP_MODULE, STRING, _format_value);
+	def(Variant::OP_MODULE, STRING, ARRAY, _format_array);
+	def_all(Variant::OP_STRING_CONCAT, _string_concat);
+	def_all(Variant::OP_AND, _logic_and);
+	def_all(Variant::OP_OR, _logic_or);
+	def_all(Variant::OP_XOR, _logic_xor);
+	def_all(Variant::OP_NOT, _logic_not);
+	def_all(Variant::OP_IN, _contained_in);
+}
+
+constexpr OperatorTable _build_operator_table() {
+	OperatorTable table;
+	table.def_equalities();
+	table.def_orderings();
+	table.def_pools();
+	table.def_arithmetic();
+	table.def_integer_and_logic();
+	return table;
+}
+
+constexpr OperatorTable operator_table = _build_operator_table();
+
+} // namespace
+
+void Variant::evaluate(const Operator &p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	r_valid = true;
+	// Operator numbers may come from compiled files: refuse unknown ones.
+	if (unlikely(uint32_t(p_op) >= uint32_t(OP_MAX))) {
+		r_valid = false;
+		return;
+	}
+	uint16_t handler = operator_table.index[p_op][p_a.type][p_b.type];
+	if (handler == 0) {
+		r_valid = false;
+		return;
+	}
+	operator_table.handlers[handler](p_a, p_b, r_ret, r_valid);
+}
+
+// ---------------------------------------------------------------------------
+// Membership.
+
+namespace {
+
+// An integral value of a number (reals truncate toward zero, saturating).
+bool _integer_of(const Variant &p_value, int64_t &r_int) {
+	switch (p_value.get_type()) {
+		case Variant::INT:
+			r_int = VI::get<INT>(p_value);
+			return true;
+		case Variant::REAL:
+			r_int = _to_int(VI::get<REAL>(p_value));
+			return true;
+		default:
+			return false;
+	}
+}
+
+bool _number_of(const Variant &p_value, double &r_real) {
+	switch (p_value.get_type()) {
+		case Variant::INT:
+			r_real = double(VI::get<INT>(p_value));
+			return true;
+		case Variant::REAL:
+			r_real = VI::get<REAL>(p_value);
+			return true;
+		default:
+			return false;
+	}
+}
+
+bool _array_has(const Array &p_array, const Variant &p_value) {
+	for (int i = 0; i < p_array.size(); i++) {
+		bool valid = false;
+		Variant equal;
+		Variant::evaluate(Variant::OP_EQUAL, p_array[i], p_value, equal, valid);
+		if (valid && equal.booleanize()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+template <class T>
+bool _pool_has(const PoolVector<T> &p_pool, const T &p_value) {
+	typename PoolVector<T>::Read r = p_pool.read();
+	for (int i = 0; i < p_pool.size(); i++) {
+		if (r[i] == p_value) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// Byte and integer pools hold numbers compared as integers.
+template <Variant::Type P>
+bool _pool_has_integer(const Variant &p_pool, const Variant &p_value, bool &r_valid) {
+	int64_t n;
+	if (!_integer_of(p_value, n)) {
+		r_valid = false;
+		return false;
+	}
+	const auto &pool = VI::get<P>(p_pool);
+	typename std::remove_reference_t<decltype(pool)>::Read r = pool.read();
+	for (int i = 0; i < pool.size(); i++) {
+		if (int64_t(r[i]) == n) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// Pools of one value type hold values of exactly that type.
+template <Variant::Type P, Variant::Type E>
+bool _pool_has_typed(const Variant &p_pool, const Variant &p_value, bool &r_valid) {
+	if (p_value.get_type() != E) {
+		r_valid = false;
+		return false;
+	}
+	return _pool_has(VI::get<P>(p_pool), VI::get<E>(p_value));
+}
+
+bool _object_has(Object *p_object, const Variant &p_value, bool &r_valid) {
+	if (!p_object) {
+		r_valid = false;
+		return false;
+	}
+	bool found = false;
+	if (p_value.get_type() == Variant::STRING) {
+		p_object->get(StringName(VI::get<STRING>(p_value)), &found);
+	} else {
+		p_object->getvar(p_value, &found);
+	}
+	return found;
+}
+
+} // namespace
+
+bool Variant::in(const Variant &p_index, bool *r_valid) const {
+	bool valid = true;
+	bool found = false;
+	switch (type) {
+		case STRING:
+			if (p_index.type == STRING) {
+				found = VI::get<STRING>(*this).find(VI::get<STRING>(p_index)) != -1;
+			} else {
+				valid = false;
+			}
+			break;
+		case DICTIONARY:
+			found = VI::get<DICTIONARY>(*this).has(p_index);
+			break;
+		case ARRAY:
+			found = _array_has(VI::get<ARRAY>(*this), p_index);
+			break;
+		case OBJECT:
+			found = _object_has(get_object(), p_index, valid);
+			break;
+		case POOL_BYTE_ARRAY:
+			found = _pool_has_integer<POOL_BYTE_ARRAY>(*this, p_index, valid);
+			break;
+		case POOL_INT_ARRAY:
+			found = _pool_has_integer<POOL_INT_ARRAY>(*this, p_index, valid);
+			break;
+		case POOL_REAL_ARRAY: {
+			double n;
+			if (_number_of(p_index, n)) {
+				found = _pool_has(VI::get<POOL_REAL_ARRAY>(*this), real_t(n));
+			} else {
+				valid = false;
+			}
+		} break;
+		case POOL_STRING_ARRAY:
+			found = _pool_has_typed<POOL_STRING_ARRAY, STRING>(*this, p_index, valid);
+			break;
+		case POOL_VECTOR2_ARRAY:
+			found = _pool_has_typed<POOL_VECTOR2_ARRAY, VECTOR2>(*this, p_index, valid);
+			break;
+		case POOL_VECTOR3_ARRAY:
+			found = _pool_has_typed<POOL_VECTOR3_ARRAY, VECTOR3>(*this, p_index, valid);
+			break;
+		case POOL_COLOR_ARRAY:
+			found = _pool_has_typed<POOL_COLOR_ARRAY, COLOR>(*this, p_index, valid);
+			break;
+		default:
+			valid = false;
+			break;
+	}
+	if (r_valid) {
+		*r_valid = valid;
+	}
+	return valid && found;
+}
+
+// ---------------------------------------------------------------------------
+// Named members and indices of the math types.
+
+namespace {
+
+// The member names, interned on first use (after the name table exists).
+struct MemberNames {
+	StringName x = SNAME("x"); // vector and plane components, basis and transform columns
+	StringName y = SNAME("y");
+	StringName z = SNAME("z");
+	StringName w = SNAME("w"); // quaternion
+	StringName d = SNAME("d"); // plane distance
+	StringName normal = SNAME("normal");
+	StringName position = SNAME("position"); // rectangles and boxes
+	StringName size = SNAME("size");
+	StringName end = SNAME("end");
+	StringName origin = SNAME("origin"); // transforms
+	StringName basis = SNAME("basis");
+	StringName r = SNAME("r"); // colour channels
+	StringName g = SNAME("g");
+	StringName b = SNAME("b");
+	StringName a = SNAME("a");
+	StringName h = SNAME("h"); // colour hue, saturation, value
+	StringName s = SNAME("s");
+	StringName v = SNAME("v");
+	StringName r8 = SNAME("r8"); // colour channels as 0..255
+	StringName g8 = SNAME("g8");
+	StringName b8 = SNAME("b8");
+	StringName a8 = SNAME("a8");
+};
+
+const MemberNames &_names() {
+	static const MemberNames names;
+	return names;
+}
+
+// p_index counted from the end when negative; false outside 0..p_size-1.
+bool _resolve(int64_t p_index, int64_t p_size, int &r_pos) {
+	if (p_index < 0) {
+		p_index += p_size;
+	}
+	if (p_index < 0 || p_index >= p_size) {
+		return false;
+	}
+	r_pos = int(p_index);
+	return true;
+}
+
+// A float member reached by name, and by position in its table.
+template <class T>
+struct RealMember {
+	StringName MemberNames::*name; // its name
+	real_t T::*field; // where it lives
+};
+
+const RealMember<Vector2> VECTOR2_MEMBERS[] = { { &MemberNames::x, &Vector2::x }, { &MemberNames::y, &Vector2::y } };
+const RealMember<Vector3> VECTOR3_MEMBERS[] = { { &MemberNames::x, &Vector3::x }, { &MemberNames::y, &Vector3::y }, { &MemberNames::z, &Vector3::z } };
+const RealMember<Quat> QUAT_MEMBERS[] = { { &MemberNames::x, &Quat::x }, { &MemberNames::y, &Quat::y }, { &MemberNames::z, &Quat::z }, { &MemberNames::w, &Quat::w } };
+const RealMember<Color> COLOR_MEMBERS[] = { { &MemberNames::r, &Color::r }, { &MemberNames::g, &Color::g }, { &MemberNames::b, &Color::b }, { &MemberNames::a, &Color::a } };
+
+template <class T, size_t N>
+int _find_member(const RealMember<T> (&p_members)[N], const StringName &p_name) {
+	for (size_t i = 0; i < N; i++) {
+		if (_names().*p_members[i].name == p_name) {
+			return int(i);
+		}
+	}
+	return -1;
+}
+
+template <class T, size_t N>
+bool _get_real(const T &p_v, const RealMember<T> (&p_members)[N], int p_pos, Variant &r_ret) {
+	if (p_pos < 0) {
+		return false;
+	}
+	r_ret = p_v.*p_members[p_pos].field;
+	return true;
+}
+
+template <class T, size_t N>
+bool _set_real(T &r_v, const RealMember<T> (&p_members)[N], int p_pos, const Variant &p_value) {
+	double n;
+	if (p_pos < 0 || !_number_of(p_value, n)) {
+		return false;
+	}
+	r_v.*p_members[p_pos].field = real_t(n);
+	return true;
+}
+
+template <class T, size_t N>
+int _member_at(const RealMember<T> (&)[N], int64_t p_index) {
+	int pos;
+	return _resolve(p_index, N, pos) ? pos : -1;
+}
+
+// Copies a value of exactly type T out of p_value.
+template <Variant::Type T>
+bool _take(const Variant &p_value, VariantType<T> &r_out) {
+	if (p_value.get_type() != T) {
+		return false;
+	}
+	r_out = VI::get<T>(p_value);
+	return true;
+}
+
+// --- Vector2, Vector3, Quat: float members; vectors also by index.
+
+bool _get_member(const Vector2 &p_v, const StringName &p_name, Variant &r_ret) {
+	return _get_real(p_v, VECTOR2_MEMBERS, _find_member(VECTOR2_MEMBERS, p_name), r_ret);
+}
+
+bool _set_member(Vector2 &r_v, const StringName &p_name, const Variant &p_value) {
+	return _set_real(r_v, VECTOR2_MEMBERS, _find_member(VECTOR2_MEMBERS, p_name), p_value);
+}
+
+bool _get_element(const Vector2 &p_v, int64_t p_index, Variant &r_ret) {
+	return _get_real(p_v, VECTOR2_MEMBERS, _member_at(VECTOR2_MEMBERS, p_index), r_ret);
+}
+
+bool _set_element(Vector2 &r_v, int64_t p_index, const Variant &p_value) {
+	return _set_real(r_v, VECTOR2_MEMBERS, _member_at(VECTOR2_MEMBERS, p_index), p_value);
+}
+
+bool _get_member(const Vector3 &p_v, const StringName &p_name, Variant &r_ret) {
+	return _get_real(p_v, VECTOR3_MEMBERS, _find_member(VECTOR3_MEMBERS, p_name), r_ret);
+}
+
+bool _set_member(Vector3 &r_v, const StringName &p_name, const Variant &p_value) {
+	return _set_real(r_v, VECTOR3_MEMBERS, _find_member(VECTOR3_MEMBERS, p_name), p_value);
+}
+
+bool _get_element(const Vector3 &p_v, int64_t p_index, Variant &r_ret) {
+	return _get_real(p_v, VECTOR3_MEMBERS, _member_at(VECTOR3_MEMBERS, p_index), r_ret);
+}
+
+bool _set_element(Vector3 &r_v, int64_t p_index, const Variant &p_value) {
+	return _set_real(r_v, VECTOR3_MEMBERS, _member_at(VECTOR3_MEMBERS, p_index), p_value);
+}
+
+bool _get_member(const Quat &p_v, const StringName &p_name, Variant &r_ret) {
+	return _get_real(p_v, QUAT_MEMBERS, _find_member(QUAT_MEMBERS, p_name), r_ret);
+}
+
+bool _set_member(Quat &r_v, const StringName &p_name, const Variant &p_value) {
+	return _set_real(r_v, QUAT_MEMBERS, _find_member(QUAT_MEMBERS, p_name), p_value);
+}
+
+// --- Rect2 and AABB: position, size, and end (setting it moves the far corner).
+
+template <class Box>
+bool _get_box_member(const Box &p_box, const StringName &p_name, Variant &r_ret) {
+	const MemberNames &n = _names();
+	if (p_name == n.position) {
+		r_ret = p_box.position;
+	} else if (p_name == n.size) {
+		r_ret = p_box.size;
+	} else if (p_name == n.end) {
+		r_ret = p_box.position + p_box.size;
+	} else {
+		return false;
+	}
+	return true;
+}
+
+template <class Box, Variant::Type CORNER>
+bool _set_box_member(Box &r_box, const StringName &p_name, const Variant &p_value) {
+	const MemberNames &n = _names();
+	VariantType<CORNER> corner;
+	if (!_take<CORNER>(p_value, corner)) {
+		return false;
+	}
+	if (p_name == n.position) {
+		r_box.position = corner;
+	} else if (p_name == n.size) {
+		r_box.size = corner;
+	} else if (p_name == n.end) {
+		r_box.size = corner - r_box.position;
+	} else {
+		return false;
+	}
+	return true;
+}
+
+bool _get_member(const Rect2 &p_v, const StringName &p_name, Variant &r_ret) {
+	return _get_box_member(p_v, p_name, r_ret);
+}
+
+bool _set_member(Rect2 &r_v, const StringName &p_name, const Variant &p_value) {
+	return _set_box_member<Rect2, VECTOR2>(r_v, p_name, p_value);
+}
+
+bool _get_member(const ::AABB &p_v, const StringName &p_name, Variant &r_ret) {
+	return _get_box_member(p_v, p_name, r_ret);
+}
+
+bool _set_member(::AABB &r_v, const StringName &p_name, const Variant &p_value) {
+	return _set_box_member<::AABB, VECTOR3>(r_v, p_name, p_value);
+}
+
+// --- Transform2D: the columns x, y and origin, also as indices 0 to 2.
+
+int _column_of(const StringName &p_name) {
+	const MemberNames &n = _names();
+	if (p_name == n.x) {
+		return 0;
+	}
+	if (p_name == n.y) {
+		return 1;
+	}
+	if (p_name == n.origin) {
+		return 2;
+	}
+	return -1;
+}
+
+bool _get_column(const Transform2D &p_t, int p_column, Variant &r_ret) {
+	if (p_column < 0) {
+		return false;
+	}
+	r_ret = p_t.elements[p_column];
+	return true;
+}
+
+bool _set_column(Transform2D &r_t, int p_column, const Variant &p_value) {
+	return p_column >= 0 && _take<VECTOR2>(p_value, r_t.elements[p_column]);
+}
+
+bool _get_member(const Transform2D &p_v, const StringName &p_name, Variant &r_ret) {
+	return _get_column(p_v, _column_of(p_name), r_ret);
+}
+
+bool _set_member(Transform2D &r_v, const StringName &p_name, const Variant &p_value) {
+	return _set_column(r_v, _column_of(p_name), p_value);
+}
+
+bool _get_element(const Transform2D &p_v, int64_t p_index, Variant &r_ret) {
+	int pos;
+	return _resolve(p_index, 3, pos) && _get_column(p_v, pos, r_ret);
+}
+
+bool _set_element(Transform2D &r_v, int64_t p_index, const Variant &p_value) {
+	int pos;
+	return _resolve(p_index, 3, pos) && _set_column(r_v, pos, p_value);
+}
+
+// --- Plane: the normal's components, the distance d, and the normal.
+
+bool _get_member(const Plane &p_v, const StringName &p_name, Variant &r_ret) {
+	const MemberNames &n = _names();
+	if (p_name == n.d) {
+		r_ret = p_v.d;
+		return true;
+	}
+	if (p_name == n.normal) {
+		r_ret = p_v.normal;
+		return true;
+	}
+	return _get_member(p_v.normal, p_name, r_ret);
+}
+
+bool _set_member(Plane &r_v, const StringName &p_name, const Variant &p_value) {
+	const MemberNames &n = _names();
+	if (p_name == n.d) {
+		double d;
+		if (!_number_of(p_value, d)) {
+			return false;
+		}
+		r_v.d = real_t(d);
+		return true;
+	}
+	if (p_name == n.normal) {
+		return _take<VECTOR3>(p_value, r_v.normal);
+	}
+	return _set_member(r_v.normal, p_name, p_value);
+}
+
+// --- Basis: the columns x, y, z by name; the rows by index 0 to 2.
+
+int _axis_of(const StringName &p_name) {
+	const MemberNames &n = _names();
+	if (p_name == n.x) {
+		return 0;
+	}
+	if (p_name == n.y) {
+		return 1;
+	}
+	if (p_name == n.z) {
+		return 2;
+	}
+	return -1;
+}
+
+bool _get_member(const Basis &p_v, const StringName &p_name, Variant &r_ret) {
+	int axis = _axis_of(p_name);
+	if (axis < 0) {
+		return false;
+	}
+	r_ret = Vector3(p_v.elements[0][axis], p_v.elements[1][axis], p_v.elements[2][axis]);
+	return true;
+}
+
+bool _set_member(Basis &r_v, const StringName &p_name, const Variant &p_value) {
+	int axis = _axis_of(p_name);
+	Vector3 column;
+	if (axis < 0 || !_take<VECTOR3>(p_value, column)) {
+		return false;
+	}
+	for (int row = 0; row < 3; row++) {
+		r_v.elements[row][axis] = column[row];
+	}
+	return true;
+}
+
+bool _get_element(const Basis &p_v, int64_t p_index, Variant &r_ret) {
+	int row;
+	if (!_resolve(p_index, 3, row)) {
+		return false;
+	}
+	r_ret = p_v.elements[row];
+	return true;
+}
+
+bool _set_element(Basis &r_v, int64_t p_index, const Variant &p_value) {
+	int row;
+	return _resolve(p_index, 3, row) && _take<VECTOR3>(p_value, r_v.elements[row]);
+}
+
+// --- Transform: basis and origin.
+
+bool _get_member(const Transform &p_v, const StringName &p_name, Variant &r_ret) {
+	const MemberNames &n = _names();
+	if (p_name == n.basis) {
+		r_ret = p_v.basis;
+	} else if (p_name == n.origin) {
+		r_ret = p_v.origin;
+	} else {
+		return false;
+	}
+	return true;
+}
+
+bool _set_member(Transform &r_v, const StringName &p_name, const Variant &p_value) {
+	const MemberNames &n = _names();
+	if (p_name == n.basis) {
+		return _take<BASIS>(p_value, r_v.basis);
+	}
+	if (p_name == n.origin) {
+		return _take<VECTOR3>(p_value, r_v.origin);
+	}
+	return false;
+}
+
+// --- Color: r, g, b, a (also indices 0 to 3), h, s, v, and r8 to a8.
+
+// The channel a name in r8..a8 scales, or -1.
+int _channel8_of(const StringName &p_name) {
+	const MemberNames &n = _names();
+	const StringName MemberNames::*names8[] = { &MemberNames::r8, &MemberNames::g8, &MemberNames::b8, &MemberNames::a8 };
+	for (int i = 0; i < 4; i++) {
+		if (p_name == n.*names8[i]) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+bool _get_member(const Color &p_v, const StringName &p_name, Variant &r_ret) {
+	const MemberNames &n = _names();
+	int channel = _find_member(COLOR_MEMBERS, p_name);
+	if (channel >= 0) {
+		return _get_real(p_v, COLOR_MEMBERS, channel, r_ret);
+	}
+	if (p_name == n.h) {
+		r_ret = p_v.get_h();
+	} else if (p_name == n.s) {
+		r_ret = p_v.get_s();
+	} else if (p_name == n.v) {
+		r_ret = p_v.get_v();
+	} else if ((channel = _channel8_of(p_name)) >= 0) {
+		r_ret = _to_int(double(p_v.*COLOR_MEMBERS[channel].field) * 255.0);
+	} else {
+		return false;
+	}
+	return true;
+}
+
+bool _set_member(Color &r_v, const StringName &p_name, const Variant &p_value) {
+	const MemberNames &n = _names();
+	int channel = _find_member(COLOR_MEMBERS, p_name);
+	if (channel >= 0) {
+		return _set_real(r_v, COLOR_MEMBERS, channel, p_value);
+	}
+	double value;
+	if (!_number_of(p_value, value)) {
+		return false;
+	}
+	if (p_name == n.h) {
+		r_v.set_hsv(real_t(value), r_v.get_s(), r_v.get_v(), r_v.a);
+	} else if (p_name == n.s) {
+		r_v.set_hsv(r_v.get_h(), real_t(value), r_v.get_v(), r_v.a);
+	} else if (p_name == n.v) {
+		r_v.set_hsv(r_v.get_h(), r_v.get_s(), real_t(value), r_v.a);
+	} else if ((channel = _channel8_of(p_name)) >= 0) {
+		r_v.*COLOR_MEMBERS[channel].field = real_t(value / 255.0);
+	} else {
+		return false;
+	}
+	return true;
+}
+
+bool _get_element(const Color &p_v, int64_t p_index, Variant &r_ret) {
+	return _get_real(p_v, COLOR_MEMBERS, _member_at(COLOR_MEMBERS, p_index), r_ret);
+}
+
+bool _set_element(Color &r_v, int64_t p_index, const Variant &p_value) {
+	return _set_real(r_v, COLOR_MEMBERS, _member_at(COLOR_MEMBERS, p_index), p_value);
+}
+
+// Types whose members have names but no indices.
+template <class T>
+bool _get_element(const T &, int64_t, Variant &) {
+	return false;
+}
+
+template <class T>
+bool _set_element(T &, int64_t, const Variant &) {
+	return false;
+}
+
+// Named member or index of a math value: a String index names a member, a
+// number is a position.
+template <Variant::Type T>
+bool _get_math(const Variant &p_self, const Variant &p_index, Variant &r_ret) {
+	const VariantType<T> &v = VI::get<T>(p_self);
+	if (p_index.get_type() == Variant::STRING) {
+		return _get_member(v, StringName(VI::get<STRING>(p_index)), r_ret);
+	}
+	int64_t i;
+	return _integer_of(p_index, i) && _get_element(v, i, r_ret);
+}
+
+template <Variant::Type T>
+bool _set_math(Variant &r_self, const Variant &p_index, const Variant &p_value) {
+	VariantType<T> &v = VI::get_mut<T>(r_self);
+	if (p_index.get_type() == Variant::STRING) {
+		return _set_member(v, StringName(VI::get<STRING>(p_index)), p_value);
+	}
+	int64_t i;
+	return _integer_of(p_index, i) && _set_element(v, i, p_value);
+}
+
+// ---------------------------------------------------------------------------
+// Strings, containers and objects.
+
+bool _get_char(const String &p_string, const Variant &p_index, Variant &r_ret) {
+	int64_t i;
+	int pos;
+	if (!_integer_of(p_index, i) || !_resolve(i, p_string.length(), pos)) {
+		return false;
+	}
+	r_ret = String::chr(p_string[pos]);
+	return true;
+}
+
+// A number replaces the character with that code; anything else with its text.
+bool _set_char(String &r_string, const Variant &p_index, const Variant &p_value) {
+	int64_t i;
+	int pos;
+	if (!_integer_of(p_index, i) || !_resolve(i, r_string.length(), pos)) {
+		return false;
+	}
+	int64_t code;
+	if (_integer_of(p_value, code)) {
+		r_string.set(pos, CharType(code));
+		return true;
+	}
+	String text = p_value;
+	r_string = r_string.substr(0, pos) + text + r_string.substr(pos + 1);
+	return true;
+}
+
+bool _get_array(const Array &p_array, const Variant &p_index, Variant &r_ret) {
+	int64_t i;
+	int pos;
+	if (!_integer_of(p_index, i) || !_resolve(i, p_array.size(), pos)) {
+		return false;
+	}
+	r_ret = p_array[pos];
+	return true;
+}
+
+bool _set_array(Array &r_array, const Variant &p_index, const Variant &p_value) {
+	int64_t i;
+	int pos;
+	if (!_integer_of(p_index, i) || !_resolve(i, r_array.size(), pos)) {
+		return false;
+	}
+	r_array.set(pos, p_value);
+	return true;
+}
+
+// Pool elements take a value of their own kind: numbers for the byte, int
+// and real pools (converted), and exactly the element type for the others.
+bool _element_of(const Variant &p_value, uint8_t &r_element) {
+	int64_t n;
+	if (!_integer_of(p_value, n)) {
+		return false;
+	}
+	r_element = uint8_t(n);
+	return true;
+}
+
+bool _element_of(const Variant &p_value, int &r_element) {
+	int64_t n;
+	if (!_integer_of(p_value, n)) {
+		return false;
+	}
+	r_element = int(n);
+	return true;
+}
+
+bool _element_of(const Variant &p_value, real_t &r_element) {
+	double n;
+	if (!_number_of(p_value, n)) {
+		return false;
+	}
+	r_element = real_t(n);
+	return true;
+}
+
+bool _element_of(const Variant &p_value, String &r_element) {
+	return _take<STRING>(p_value, r_element);
+}
+
+bool _element_of(const Variant &p_value, Vector2 &r_element) {
+	return _take<VECTOR2>(p_value, r_element);
+}
+
+bool _element_of(const Variant &p_value, Vector3 &r_element) {
+	return _take<VECTOR3>(p_value, r_element);
+}
+
+bool _element_of(const Variant &p_value, Color &r_element) {
+	return _take<COLOR>(p_value, r_element);
+}
+
+template <class T>
+bool _get_pool(const PoolVector<T> &p_pool, const Variant &p_index, Variant &r_ret) {
+	int64_t i;
+	int pos;
+	if (!_integer_of(p_index, i) || !_resolve(i, p_pool.size(), pos)) {
+		return false;
+	}
+	r_ret = p_pool.get(pos);
+	return true;
+}
+
+template <class T>
+bool _set_pool(PoolVector<T> &r_pool, const Variant &p_index, const Variant &p_value) {
+	int64_t i;
+	int pos;
+	T element;
+	if (!_integer_of(p_index, i) || !_resolve(i, r_pool.size(), pos) || !_element_of(p_value, element)) {
+		return false;
+	}
+	r_pool.set(pos, element);
+	return true;
+}
+
+bool _get_dictionary(const Dictionary &p_dictionary, const Variant &p_key, Variant &r_ret) {
+	const Variant *value = p_dictionary.getptr(p_key);
+	if (!value) {
+		return false;
+	}
+	r_ret = *value;
+	return true;
+}
+
+bool _get_property(Object *p_object, const StringName &p_name, Variant &r_ret) {
+	if (!p_object) {
+		return false;
+	}
+	bool valid = false;
+	Variant value = p_object->get(p_name, &valid);
+	if (valid) {
+		r_ret = value;
+	}
+	return valid;
+}
+
+bool _set_property(Object *p_object, const StringName &p_name, const Variant &p_value) {
+	if (!p_object) {
+		return false;
+	}
+	bool valid = false;
+	p_object->set(p_name, p_value, &valid);
+	return valid;
+}
+
+// Named member of a math value.
+bool _get_named_member(const Variant &p_self, const StringName &p_name, Variant &r_ret) {
+	switch (p_self.get_type()) {
+		case Variant::VECTOR2:
+			return _get_member(VI::get<VECTOR2>(p_self), p_name, r_ret);
+		case Variant::RECT2:
+			return _get_member(VI::get<RECT2>(p_self), p_name, r_ret);
+		case Variant::VECTOR3:
+			return _get_member(VI::get<VECTOR3>(p_self), p_name, r_ret);
+		case Variant::TRANSFORM2D:
+			return _get_member(VI::get<TRANSFORM2D>(p_self), p_name, r_ret);
+		case Variant::PLANE:
+			return _get_member(VI::get<PLANE>(p_self), p_name, r_ret);
+		case Variant::QUAT:
+			return _get_member(VI::get<QUAT>(p_self), p_name, r_ret);
+		case Variant::AABB:
+			return _get_member(VI::get<AABB>(p_self), p_name, r_ret);
+		case Variant::BASIS:
+			return _get_member(VI::get<BASIS>(p_self), p_name, r_ret);
+		case Variant::TRANSFORM:
+			return _get_member(VI::get<TRANSFORM>(p_self), p_name, r_ret);
+		case Variant::COLOR:
+			return _get_member(VI::get<COLOR>(p_self), p_name, r_ret);
+		default:
+			return false;
+	}
+}
+
+bool _set_named_member(Variant &r_self, const StringName &p_name, const Variant &p_value) {
+	switch (r_self.get_type()) {
+		case Variant::VECTOR2:
+			return _set_member(VI::get_mut<VECTOR2>(r_self), p_name, p_value);
+		case Variant::RECT2:
+			return _set_member(VI::get_mut<RECT2>(r_self), p_name, p_value);
+		case Variant::VECTOR3:
+			return _set_member(VI::get_mut<VECTOR3>(r_self), p_name, p_value);
+		case Variant::TRANSFORM2D:
+			return _set_member(VI::get_mut<TRANSFORM2D>(r_self), p_name, p_value);
+		case Variant::PLANE:
+			return _set_member(VI::get_mut<PLANE>(r_self), p_name, p_value);
+		case Variant::QUAT:
+			return _set_member(VI::get_mut<QUAT>(r_self), p_name, p_value);
+		case Variant::AABB:
+			return _set_member(VI::get_mut<AABB>(r_self), p_name, p_value);
+		case Variant::BASIS:
+			return _set_member(VI::get_mut<BASIS>(r_self), p_name, p_value);
+		case Variant::TRANSFORM:
+			return _set_member(VI::get_mut<TRANSFORM>(r_self), p_name, p_value);
+		case Variant::COLOR:
+			return _set_member(VI::get_mut<COLOR>(r_self), p_name, p_value);
+		default:
+			return false;
+	}
+}
+
+bool _get_indexed(const Variant &p_self, const Variant &p_index, Variant &r_ret) {
+	switch (p_self.get_type()) {
+		case Variant::VECTOR2:
+			return _get_math<VECTOR2>(p_self, p_index, r_ret);
+		case Variant::RECT2:
+			return _get_math<RECT2>(p_self, p_index, r_ret);
+		case Variant::VECTOR3:
+			return _get_math<VECTOR3>(p_self, p_index, r_ret);
+		case Variant::TRANSFORM2D:
+			return _get_math<TRANSFORM2D>(p_self, p_index, r_ret);
+		case Variant::PLANE:
+			return _get_math<PLANE>(p_self, p_index, r_ret);
+		case Variant::QUAT:
+			return _get_math<QUAT>(p_self, p_index, r_ret);
+		case Variant::AABB:
+			return _get_math<AABB>(p_self, p_index, r_ret);
+		case Variant::BASIS:
+			return _get_math<BASIS>(p_self, p_index, r_ret);
+		case Variant::TRANSFORM:
+			return _get_math<TRANSFORM>(p_self, p_index, r_ret);
+		case Variant::COLOR:
+			return _get_math<COLOR>(p_self, p_index, r_ret);
+		case Variant::STRING:
+			return _get_char(VI::get<STRING>(p_self), p_index, r_ret);
+		case Variant::OBJECT:
+			return p_index.get_type() == Variant::STRING && _get_property(p_self.get_object(), StringName(VI::get<STRING>(p_index)), r_ret);
+		case Variant::DICTIONARY:
+			return _get_dictionary(VI::get<DICTIONARY>(p_self), p_index, r_ret);
+		case Variant::ARRAY:
+			return _get_array(VI::get<ARRAY>(p_self), p_index, r_ret);
+		case Variant::POOL_BYTE_ARRAY:
+			return _get_pool(VI::get<POOL_BYTE_ARRAY>(p_self), p_index, r_ret);
+		case Variant::POOL_INT_ARRAY:
+			return _get_pool(VI::get<POOL_INT_ARRAY>(p_self), p_index, r_ret);
+		case Variant::POOL_REAL_ARRAY:
+			return _get_pool(VI::get<POOL_REAL_ARRAY>(p_self), p_index, r_ret);
+		case Variant::POOL_STRING_ARRAY:
+			return _get_pool(VI::get<POOL_STRING_ARRAY>(p_self), p_index, r_ret);
+		case Variant::POOL_VECTOR2_ARRAY:
+			return _get_pool(VI::get<POOL_VECTOR2_ARRAY>(p_self), p_index, r_ret);
+		case Variant::POOL_VECTOR3_ARRAY:
+			return _get_pool(VI::get<POOL_VECTOR3_ARRAY>(p_self), p_index, r_ret);
+		case Variant::POOL_COLOR_ARRAY:
+			return _get_pool(VI::get<POOL_COLOR_ARRAY>(p_self), p_index, r_ret);
+		default:
+			return false;
+	}
+}
+
+bool _set_indexed(Variant &r_self, const Variant &p_index, const Variant &p_value) {
+	switch (r_self.get_type()) {
+		case Variant::VECTOR2:
+			return _set_math<VECTOR2>(r_self, p_index, p_value);
+		case Variant::RECT2:
+			return _set_math<RECT2>(r_self, p_index, p_value);
+		case Variant::VECTOR3:
+			return _set_math<VECTOR3>(r_self, p_index, p_value);
+		case Variant::TRANSFORM2D:
+			return _set_math<TRANSFORM2D>(r_self, p_index, p_value);
+		case Variant::PLANE:
+			return _set_math<PLANE>(r_self, p_index, p_value);
+		case Variant::QUAT:
+			return _set_math<QUAT>(r_self, p_index, p_value);
+		case Variant::AABB:
+			return _set_math<AABB>(r_self, p_index, p_value);
+		case Variant::BASIS:
+			return _set_math<BASIS>(r_self, p_index, p_value);
+		case Variant::TRANSFORM:
+			return _set_math<TRANSFORM>(r_self, p_index, p_value);
+		case Variant::COLOR:
+			return _set_math<COLOR>(r_self, p_index, p_value);
+		case Variant::STRING:
+			return _set_char(VI::get_mut<STRING>(r_self), p_index, p_value);
+		case Variant::OBJECT:
+			return p_index.get_type() == Variant::STRING && _set_property(r_self.get_object(), StringName(VI::get<STRING>(p_index)), p_value);
+		case Variant::DICTIONARY: {
+			Variant value = p_value; // p_value may live inside the dictionary
+			VI::get_mut<DICTIONARY>(r_self)[p_index] = value;
+			return true;
+		}
+		case Variant::ARRAY:
+			return _set_array(VI::get_mut<ARRAY>(r_self), p_index, p_value);
+		case Variant::POOL_BYTE_ARRAY:
+			return _set_pool(VI::get_mut<POOL_BYTE_ARRAY>(r_self), p_index, p_value);
+		case Variant::POOL_INT_ARRAY:
+			return _set_pool(VI::get_mut<POOL_INT_ARRAY>(r_self), p_index, p_value);
+		case Variant::POOL_REAL_ARRAY:
+			return _set_pool(VI::get_mut<POOL_REAL_ARRAY>(r_self), p_index, p_value);
+		case Variant::POOL_STRING_ARRAY:
+			return _set_pool(VI::get_mut<POOL_STRING_ARRAY>(r_self), p_index, p_value);
+		case Variant::POOL_VECTOR2_ARRAY:
+			return _set_pool(VI::get_mut<POOL_VECTOR2_ARRAY>(r_self), p_index, p_value);
+		case Variant::POOL_VECTOR3_ARRAY:
+			return _set_pool(VI::get_mut<POOL_VECTOR3_ARRAY>(r_self), p_index, p_value);
+		case Variant::POOL_COLOR_ARRAY:
+			return _set_pool(VI::get_mut<POOL_COLOR_ARRAY>(r_self), p_index, p_value);
+		default:
+			return false;
+	}
+}
+
+} // namespace
+
+Variant Variant::get(const Variant &p_index, bool *r_valid) const {
+	Variant ret;
+	bool valid = _get_indexed(*this, p_index, ret);
+	if (r_valid) {
+		*r_valid = valid;
+	}
+	return ret;
+}
+
+void Variant::set(const Variant &p_index, const Variant &p_value, bool *r_valid) {
+	bool valid = _set_indexed(*this, p_index, p_value);
+	if (r_valid) {
+		*r_valid = valid;
+	}
+}
+
+// By name: members of the math types, properties of objects, and the
+// String keys of dictionaries.
+Variant Variant::get_named(const StringName &p_name, bool *r_valid) const {
+	Variant ret;
+	bool valid;
+	switch (type) {
+		case OBJECT:
+			valid = _get_property(get_object(), p_name, ret);
+			break;
+		case DICTIONARY:
+			valid = _get_dictionary(VI::get<DICTIONARY>(*this), Variant(p_name), ret);
+			break;
+		default:
+			valid = _get_named_member(*this, p_name, ret);
+			break;
+	}
+	if (r_valid) {
+		*r_valid = valid;
+	}
+	return ret;
+}
+
+void Variant::set_named(const StringName &p_name, const Variant &p_value, bool *r_valid) {
+	bool valid = true;
+	switch (type) {
+		case OBJECT:
+			valid = _set_property(get_object(), p_name, p_value);
+			break;
+		case DICTIONARY: {
+			Variant value = p_value; // p_value may live inside the dictionary
+			VI::get_mut<DICTIONARY>(*this)[Variant(p_name)] = value;
+		} break;
+		default:
+			valid = _set_named_member(*this, p_name, p_value);
+			break;
+	}
+	if (r_valid) {
+		*r_valid = valid;
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Iteration, as the script language's for loop drives it.
+
+namespace {
+
+// Integers from `from` by `step` while short of `to`.
+struct IntRange {
+	int64_t from; // first value
+	int64_t to; // first value not reached
+	int64_t step; // never 0 for a non-empty range
+
+	bool contains(int64_t p_value) const { return step > 0 ? p_value < to : p_value > to; }
+};
+
+// The integer range a number or vector stands for; false for other types.
+bool _range_of(const Variant &p_self, IntRange &r_range) {
+	switch (p_self.get_type()) {
+		case Variant::INT:
+			r_range = { 0, VI::get<INT>(p_self), 1 };
+			return true;
+		case Variant::REAL:
+			// An integer is below r exactly when it is below r rounded up.
+			r_range = { 0, _to_int(std::ceil(VI::get<REAL>(p_self))), 1 };
+			return true;
+		case Variant::VECTOR2: {
+			const Vector2 &v = VI::get<VECTOR2>(p_self);
+			r_range = { _to_int(v.x), _to_int(v.y), 1 };
+			return true;
+		}
+		case Variant::VECTOR3: {
+			// A step of 0 would never arrive: such a range is empty.
+			const Vector3 &v = VI::get<VECTOR3>(p_self);
+			r_range = { _to_int(v.x), _to_int(v.y), _to_int(v.z) };
+			return true;
+		}
+		default:
+			return false;
+	}
+}
+
+// Elements of strings, arrays and pool arrays; -1 for other types.
+int _sequence_size(const Variant &p_self) {
+	switch (p_self.get_type()) {
+		case Variant::STRING:
+			return VI::get<STRING>(p_self).length();
+		case Variant::ARRAY:
+			return VI::get<ARRAY>(p_self).size();
+		case Variant::POOL_BYTE_ARRAY:
+			return VI::get<POOL_BYTE_ARRAY>(p_self).size();
+		case Variant::POOL_INT_ARRAY:
+			return VI::get<POOL_INT_ARRAY>(p_self).size();
+		case Variant::POOL_REAL_ARRAY:
+			return VI::get<POOL_REAL_ARRAY>(p_self).size();
+		case Variant::POOL_STRING_ARRAY:
+			return VI::get<POOL_STRING_ARRAY>(p_self).size();
+		case Variant::POOL_VECTOR2_ARRAY:
+			return VI::get<POOL_VECTOR2_ARRAY>(p_self).size();
+		case Variant::POOL_VECTOR3_ARRAY:
+			return VI::get<POOL_VECTOR3_ARRAY>(p_self).size();
+		case Variant::POOL_COLOR_ARRAY:
+			return VI::get<POOL_COLOR_ARRAY>(p_self).size();
+		default:
+			return -1;
+	}
+}
+
+// The names of an object's iteration methods, interned on first use.
+struct IterNames {
+	StringName init = SNAME("_iter_init"); // (iterator holder) -> go on
+	StringName next = SNAME("_iter_next"); // (iterator holder) -> go on
+	StringName get = SNAME("_iter_get"); // (iterator) -> value
+};
+
+const IterNames &_iter_names() {
+	static const IterNames names;
+	return names;
+}
+
+// Calls _iter_init or _iter_next with a one-element array holding the
+// iterator, which the method may replace.
+bool _object_iter_step(const Variant &p_self, const StringName &p_method, Variant &r_iter, bool &r_valid) {
+	Object *object = p_self.get_object();
+	if (!object) {
+		r_valid = false;
+		return false;
+	}
+	Array holder;
+	holder.push_back(r_iter);
+	Variant arg = holder;
+	const Variant *args[1] = { &arg };
+	Variant::CallError error;
+	Variant go_on = object->call(p_method, args, 1, error);
+	if (error.error != Variant::CallError::CALL_OK || holder.size() != 1) {
+		r_valid = false;
+		return false;
+	}
+	r_iter = holder[0];
+	return go_on.booleanize();
+}
+
+bool _range_start(const IntRange &p_range, Variant &r_iter) {
+	if (p_range.step == 0 || !p_range.contains(p_range.from)) {
+		return false;
+	}
+	r_iter = p_range.from;
+	return true;
+}
+
+bool _range_next(const IntRange &p_range, Variant &r_iter, bool &r_valid) {
+	if (r_iter.get_type() != Variant::INT) {
+		r_valid = false;
+		return false;
+	}
+	int64_t next;
+	if (__builtin_add_overflow(VI::get<INT>(r_iter), p_range.step, &next) || !p_range.contains(next)) {
+		return false;
+	}
+	r_iter = next;
+	return true;
+}
+
+bool _sequence_next(int p_size, Variant &r_iter, bool &r_valid) {
+	if (r_iter.get_type() != Variant::INT) {
+		r_valid = false;
+		return false;
+	}
+	int64_t at = VI::get<INT>(r_iter);
+	if (at < 0 || at + 1 >= p_size) {
+		return false;
+	}
+	r_iter = at + 1;
+	return true;
+}
+
+} // namespace
+
+bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
+	r_valid = true;
+	IntRange range;
+	if (_range_of(*this, range)) {
+		return _range_start(range, r_iter);
+	}
+	int size = _sequence_size(*this);
+	if (size >= 0) {
+		if (size == 0) {
+			return false;
+		}
+		r_iter = 0;
+		return true;
+	}
+	switch (type) {
+		case DICTIONARY: {
+			const Variant *first = VI::get<DICTIONARY>(*this).next(nullptr);
+			if (!first) {
+				return false;
+			}
+			r_iter = *first;
+			return true;
+		}
+		case OBJECT:
+			return _object_iter_step(*this, _iter_names().init, r_iter, r_valid);
+		default:
+			r_valid = false;
+			return false;
+	}
+}
+
+bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
+	r_valid = true;
+	IntRange range;
+	if (_range_of(*this, range)) {
+		return range.step != 0 && _range_next(range, r_iter, r_valid);
+	}
+	int size = _sequence_size(*this);
+	if (size >= 0) {
+		return _sequence_next(size, r_iter, r_valid);
+	}
+	switch (type) {
+		case DICTIONARY: {
+			const Variant *next = VI::get<DICTIONARY>(*this).next(&r_iter);
+			if (!next) {
+				return false;
+			}
+			r_iter = *next;
+			return true;
+		}
+		case OBJECT:
+			return _object_iter_step(*this, _iter_names().next, r_iter, r_valid);
+		default:
+			r_valid = false;
+			return false;
+	}
+}
+
+Variant Variant::iter_get(const Variant &r_iter, bool &r_valid) const {
+	r_valid = true;
+	IntRange range;
+	if (_range_of(*this, range) || type == DICTIONARY) {
+		return r_iter;
+	}
+	if (_sequence_size(*this) >= 0) {
+		Variant element;
+		r_valid = _get_indexed(*this, r_iter, element);
+		return element;
+	}
+	if (type == OBJECT) {
+		Object *object = get_object();
+		if (!object) {
+			r_valid = false;
+			return Variant();
+		}
+		const Variant *args[1] = { &r_iter };
+		CallError error;
+		Variant value = object->call(_iter_names().get, args, 1, error);
+		r_valid = error.error == CallError::CALL_OK;
+		return value;
+	}
+	r_valid = false;
+	return Variant();
+}
+
+// ---------------------------------------------------------------------------
+// Interpolation and blending, for animation.
+
+namespace {
+
+int64_t _lerp(int64_t p_a, int64_t p_b, float p_t) {
+	return _to_int(std::round(double(p_a) + (double(p_b) - double(p_a)) * p_t));
+}
+
+int _lerp(int p_a, int p_b, float p_t) {
+	return int(_lerp(int64_t(p_a), int64_t(p_b), p_t));
+}
+
+double _lerp(double p_a, double p_b, float p_t) {
+	return p_a + (p_b - p_a) * p_t;
+}
+
+real_t _lerp(real_t p_a, real_t p_b, float p_t) {
+	return p_a + (p_b - p_a) * p_t;
+}
+
+Vector2 _lerp(const Vector2 &p_a, const Vector2 &p_b, float p_t) {
+	return p_a.linear_interpolate(p_b, p_t);
+}
+
+Vector3 _lerp(const Vector3 &p_a, const Vector3 &p_b, float p_t) {
+	return p_a.linear_interpolate(p_b, p_t);
+}
+
+Color _lerp(const Color &p_a, const Color &p_b, float p_t) {
+	return p_a.linear_interpolate(p_b, p_t);
+}
+
+Rect2 _lerp(const Rect2 &p_a, const Rect2 &p_b, float p_t) {
+	return Rect2(_lerp(p_a.position, p_b.position, p_t), _lerp(p_a.size, p_b.size, p_t));
+}
+
+::AABB _lerp(const ::AABB &p_a, const ::AABB &p_b, float p_t) {
+	return ::AABB(_lerp(p_a.position, p_b.position, p_t), _lerp(p_a.size, p_b.size, p_t));
+}
+
+Plane _lerp(const Plane &p_a, const Plane &p_b, float p_t) {
+	return Plane(_lerp(p_a.normal, p_b.normal, p_t), _lerp(p_a.d, p_b.d, p_t));
+}
+
+Quat _lerp(const Quat &p_a, const Quat &p_b, float p_t) {
+	return p_a.slerp(p_b, p_t);
+}
+
+Basis _lerp(const Basis &p_a, const Basis &p_b, float p_t) {
+	return p_a.slerp(p_b, p_t);
+}
+
+Transform2D _lerp(const Transform2D &p_a, const Transform2D &p_b, float p_t) {
+	return p_a.interpolate_with(p_b, p_t);
+}
+
+Transform _lerp(const Transform &p_a, const Transform &p_b, float p_t) {
+	return p_a.interpolate_with(p_b, p_t);
+}
+
+template <Variant::Type T>
+void _interpolate(const Variant &p_a, const Variant &p_b, float p_t, Variant &r_dst) {
+	r_dst = _lerp(VI::get<T>(p_a), VI::get<T>(p_b), p_t);
+}
+
+// Pools of numbers and vectors mix element by element when the sizes agree;
+// otherwise the first value stands.
+template <Variant::Type T>
+void _interpolate_pool(const Variant &p_a, const Variant &p_b, float p_t, Variant &r_dst) {
+	const VariantType<T> &a = VI::get<T>(p_a);
+	const VariantType<T> &b = VI::get<T>(p_b);
+	int n = a.size();
+	if (n != b.size()) {
+		r_dst = p_a;
+		return;
+	}
+	VariantType<T> mixed;
+	mixed.resize(n);
+	{
+		typename VariantType<T>::Read ra = a.read();
+		typename VariantType<T>::Read rb = b.read();
+		typename VariantType<T>::Write w = mixed.write();
+		for (int i = 0; i < n; i++) {
+			w[i] = _lerp(ra[i], rb[i], p_t);
+		}
+	}
+	r_dst = mixed;
+}
+
+// a + b * c on values of a linear space.
+int64_t _add_scaled(int64_t p_a, int64_t p_b, float p_c) {
+	return _to_int(std::round(double(p_a) + double(p_b) * p_c));
+}
+
+double _add_scaled(double p_a, double p_b, float p_c) {
+	return p_a + p_b * p_c;
+}
+
+template <class V>
+V _add_scaled(const V &p_a, const V &p_b, float p_c) {
+	return p_a + p_b * p_c;
+}
+
+Rect2 _add_scaled(const Rect2 &p_a, const Rect2 &p_b, float p_c) {
+	return Rect2(_add_scaled(p_a.position, p_b.position, p_c), _add_scaled(p_a.size, p_b.size, p_c));
+}
+
+::AABB _add_scaled(const ::AABB &p_a, const ::AABB &p_b, float p_c) {
+	return ::AABB(_add_scaled(p_a.position, p_b.position, p_c), _add_scaled(p_a.size, p_b.size, p_c));
+}
+
+template <Variant::Type T>
+void _blend(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst) {
+	r_dst = _add_scaled(VI::get<T>(p_a), VI::get<T>(p_b), p_c);
+}
+
+} // namespace
+
+// A mix of a and b at p_c (0 gives a, 1 gives b). Values of different types,
+// and of types with no meaningful mix (booleans, strings, paths, objects,
+// containers...), give a.
+void Variant::interpolate(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst) {
+	if (p_a.type != p_b.type) {
+		r_dst = p_a;
+		return;
+	}
+	switch (p_a.type) {
+		case INT:
+			_interpolate<INT>(p_a, p_b, p_c, r_dst);
+			break;
+		case REAL:
+			_interpolate<REAL>(p_a, p_b, p_c, r_dst);
+			break;
+		case VECTOR2:
+			_interpolate<VECTOR2>(p_a, p_b, p_c, r_dst);
+			break;
+		case RECT2:
+			_interpolate<RECT2>(p_a, p_b, p_c, r_dst);
+			break;
+		case VECTOR3:
+			_interpolate<VECTOR3>(p_a, p_b, p_c, r_dst);
+			break;
+		case TRANSFORM2D:
+			_interpolate<TRANSFORM2D>(p_a, p_b, p_c, r_dst);
+			break;
+		case PLANE:
+			_interpolate<PLANE>(p_a, p_b, p_c, r_dst);
+			break;
+		case QUAT:
+			_interpolate<QUAT>(p_a, p_b, p_c, r_dst);
+			break;
+		case AABB:
+			_interpolate<AABB>(p_a, p_b, p_c, r_dst);
+			break;
+		case BASIS:
+			_interpolate<BASIS>(p_a, p_b, p_c, r_dst);
+			break;
+		case TRANSFORM:
+			_interpolate<TRANSFORM>(p_a, p_b, p_c, r_dst);
+			break;
+		case COLOR:
+			_interpolate<COLOR>(p_a, p_b, p_c, r_dst);
+			break;
+		case POOL_INT_ARRAY:
+			_interpolate_pool<POOL_INT_ARRAY>(p_a, p_b, p_c, r_dst);
+			break;
+		case POOL_REAL_ARRAY:
+			_interpolate_pool<POOL_REAL_ARRAY>(p_a, p_b, p_c, r_dst);
+			break;
+		case POOL_VECTOR2_ARRAY:
+			_interpolate_pool<POOL_VECTOR2_ARRAY>(p_a, p_b, p_c, r_dst);
+			break;
+		case POOL_VECTOR3_ARRAY:
+			_interpolate_pool<POOL_VECTOR3_ARRAY>(p_a, p_b, p_c, r_dst);
+			break;
+		case POOL_COLOR_ARRAY:
+			_interpolate_pool<POOL_COLOR_ARRAY>(p_a, p_b, p_c, r_dst);
+			break;
+		default:
+			r_dst = p_a;
+			break;
+	}
+}
+
+// a + b * p_c, component-wise, for numbers, vectors, rectangles, boxes and
+// colours of one type; anything else gives a.
+void Variant::blend(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst) {
+	if (p_a.type != p_b.type) {
+		r_dst = p_a;
+		return;
+	}
+	switch (p_a.type) {
+		case INT:
+			_blend<INT>(p_a, p_b, p_c, r_dst);
+			break;
+		case REAL:
+			_blend<REAL>(p_a, p_b, p_c, r_dst);
+			break;
+		case VECTOR2:
+			_blend<VECTOR2>(p_a, p_b, p_c, r_dst);
+			break;
+		case RECT2:
+			_blend<RECT2>(p_a, p_b, p_c, r_dst);
+			break;
+		case VECTOR3:
+			_blend<VECTOR3>(p_a, p_b, p_c, r_dst);
+			break;
+		case AABB:
+			_blend<AABB>(p_a, p_b, p_c, r_dst);
+			break;
+		case COLOR:
+			_blend<COLOR>(p_a, p_b, p_c, r_dst);
+			break;
+		default:
+			r_dst = p_a;
+			break;
+	}
+}
