@@ -7,6 +7,7 @@
 #include "core/ustring.h"
 
 #include <algorithm>
+#include <cstring>
 
 // Control characters and the space.
 static bool is_blank(CharType p_char) {
