@@ -1,127 +1,73 @@
 #pragma once
 
 // Direct access to the payload of a Variant, for the engine's own hot paths
-// (operators, indexing, iteration). Every accessor trusts the caller to have
-// checked the type first; nothing here converts.
+// (operators, built-in calls). Each accessor assumes the value already holds
+// that type; nothing is checked.
 
 #include "core/variant.h"
 
-#include <new>
-#include <type_traits>
-
-// The C++ type stored for each Variant::Type.
-template <Variant::Type T>
-struct VariantTypeOf;
-
-#define VARIANT_TYPE_OF(m_type, m_cpp) \
-	template <>                        \
-	struct VariantTypeOf<Variant::m_type> { typedef m_cpp type; }
-
-VARIANT_TYPE_OF(BOOL, bool);
-VARIANT_TYPE_OF(INT, int64_t);
-VARIANT_TYPE_OF(REAL, double);
-VARIANT_TYPE_OF(STRING, String);
-VARIANT_TYPE_OF(VECTOR2, Vector2);
-VARIANT_TYPE_OF(RECT2, Rect2);
-VARIANT_TYPE_OF(VECTOR3, Vector3);
-VARIANT_TYPE_OF(TRANSFORM2D, Transform2D);
-VARIANT_TYPE_OF(PLANE, Plane);
-VARIANT_TYPE_OF(QUAT, Quat);
-VARIANT_TYPE_OF(AABB, ::AABB);
-VARIANT_TYPE_OF(BASIS, Basis);
-VARIANT_TYPE_OF(TRANSFORM, Transform);
-VARIANT_TYPE_OF(COLOR, Color);
-VARIANT_TYPE_OF(NODE_PATH, NodePath);
-VARIANT_TYPE_OF(_RID, RID);
-VARIANT_TYPE_OF(OBJECT, Object *);
-VARIANT_TYPE_OF(DICTIONARY, Dictionary);
-VARIANT_TYPE_OF(ARRAY, Array);
-VARIANT_TYPE_OF(POOL_BYTE_ARRAY, PoolByteArray);
-VARIANT_TYPE_OF(POOL_INT_ARRAY, PoolIntArray);
-VARIANT_TYPE_OF(POOL_REAL_ARRAY, PoolRealArray);
-VARIANT_TYPE_OF(POOL_STRING_ARRAY, PoolStringArray);
-VARIANT_TYPE_OF(POOL_VECTOR2_ARRAY, PoolVector2Array);
-VARIANT_TYPE_OF(POOL_VECTOR3_ARRAY, PoolVector3Array);
-VARIANT_TYPE_OF(POOL_COLOR_ARRAY, PoolColorArray);
-
-#undef VARIANT_TYPE_OF
-
-template <Variant::Type T>
-using VariantType = typename VariantTypeOf<T>::type;
-
 class VariantInternal {
-	template <Variant::Type T, class V>
-	static _FORCE_INLINE_ auto &_payload(V &p_v) {
-		typedef VariantType<T> Cpp;
-		if constexpr (T == Variant::BOOL) {
-			return p_v._data._bool;
-		} else if constexpr (T == Variant::INT) {
-			return p_v._data._int;
-		} else if constexpr (T == Variant::REAL) {
-			return p_v._data._real;
-		} else if constexpr (T == Variant::TRANSFORM2D) {
-			return *p_v._data._transform2d;
-		} else if constexpr (T == Variant::AABB) {
-			return *p_v._data._aabb;
-		} else if constexpr (T == Variant::BASIS) {
-			return *p_v._data._basis;
-		} else if constexpr (T == Variant::TRANSFORM) {
-			return *p_v._data._transform;
-		} else if constexpr (T == Variant::OBJECT) {
-			return p_v.template _inline<Variant::ObjData>()->obj;
-		} else {
-			return *p_v.template _inline<Cpp>();
-		}
-	}
+	template <class T>
+	_FORCE_INLINE_ static T *_inline(Variant *v) { return v->_inline<T>(); }
+	template <class T>
+	_FORCE_INLINE_ static const T *_inline(const Variant *v) { return v->_inline<T>(); }
 
 public:
-	// True for the types whose payload needs no release and copies as bytes.
-	static constexpr bool is_trivial(Variant::Type p_type) {
-		switch (p_type) {
-			case Variant::NIL:
-			case Variant::BOOL:
-			case Variant::INT:
-			case Variant::REAL:
-			case Variant::VECTOR2:
-			case Variant::RECT2:
-			case Variant::VECTOR3:
-			case Variant::PLANE:
-			case Variant::QUAT:
-			case Variant::COLOR:
-				return true;
-			default:
-				return false;
-		}
-	}
+	_FORCE_INLINE_ static bool *get_bool(Variant *v) { return &v->_data._bool; }
+	_FORCE_INLINE_ static const bool *get_bool(const Variant *v) { return &v->_data._bool; }
+	_FORCE_INLINE_ static int64_t *get_int(Variant *v) { return &v->_data._int; }
+	_FORCE_INLINE_ static const int64_t *get_int(const Variant *v) { return &v->_data._int; }
+	_FORCE_INLINE_ static double *get_float(Variant *v) { return &v->_data._real; }
+	_FORCE_INLINE_ static const double *get_float(const Variant *v) { return &v->_data._real; }
 
-	// The payload of a value of type T. For OBJECT this is the raw pointer,
-	// which is right for identity but may dangle: dereference get_object().
-	template <Variant::Type T>
-	static _FORCE_INLINE_ const VariantType<T> &get(const Variant &p_v) {
-		return _payload<T>(p_v);
-	}
+	_FORCE_INLINE_ static String *get_string(Variant *v) { return _inline<String>(v); }
+	_FORCE_INLINE_ static const String *get_string(const Variant *v) { return _inline<String>(v); }
+	_FORCE_INLINE_ static Vector2 *get_vector2(Variant *v) { return _inline<Vector2>(v); }
+	_FORCE_INLINE_ static const Vector2 *get_vector2(const Variant *v) { return _inline<Vector2>(v); }
+	_FORCE_INLINE_ static Rect2 *get_rect2(Variant *v) { return _inline<Rect2>(v); }
+	_FORCE_INLINE_ static const Rect2 *get_rect2(const Variant *v) { return _inline<Rect2>(v); }
+	_FORCE_INLINE_ static Vector3 *get_vector3(Variant *v) { return _inline<Vector3>(v); }
+	_FORCE_INLINE_ static const Vector3 *get_vector3(const Variant *v) { return _inline<Vector3>(v); }
+	_FORCE_INLINE_ static Plane *get_plane(Variant *v) { return _inline<Plane>(v); }
+	_FORCE_INLINE_ static const Plane *get_plane(const Variant *v) { return _inline<Plane>(v); }
+	_FORCE_INLINE_ static Quat *get_quat(Variant *v) { return _inline<Quat>(v); }
+	_FORCE_INLINE_ static const Quat *get_quat(const Variant *v) { return _inline<Quat>(v); }
+	_FORCE_INLINE_ static Color *get_color(Variant *v) { return _inline<Color>(v); }
+	_FORCE_INLINE_ static const Color *get_color(const Variant *v) { return _inline<Color>(v); }
+	_FORCE_INLINE_ static NodePath *get_node_path(Variant *v) { return _inline<NodePath>(v); }
+	_FORCE_INLINE_ static const NodePath *get_node_path(const Variant *v) { return _inline<NodePath>(v); }
+	_FORCE_INLINE_ static RID *get_rid(Variant *v) { return _inline<RID>(v); }
+	_FORCE_INLINE_ static const RID *get_rid(const Variant *v) { return _inline<RID>(v); }
+	_FORCE_INLINE_ static Dictionary *get_dictionary(Variant *v) { return _inline<Dictionary>(v); }
+	_FORCE_INLINE_ static const Dictionary *get_dictionary(const Variant *v) { return _inline<Dictionary>(v); }
+	_FORCE_INLINE_ static Array *get_array(Variant *v) { return _inline<Array>(v); }
+	_FORCE_INLINE_ static const Array *get_array(const Variant *v) { return _inline<Array>(v); }
 
-	// Mutable payload of a value of type T (not for OBJECT).
-	template <Variant::Type T>
-	static _FORCE_INLINE_ VariantType<T> &get_mut(Variant &p_v) {
-		static_assert(T != Variant::OBJECT, "object values are replaced, not edited");
-		return _payload<T>(p_v);
-	}
+	// The four heap blocks.
+	_FORCE_INLINE_ static Transform2D *get_transform2d(Variant *v) { return v->_data._transform2d; }
+	_FORCE_INLINE_ static const Transform2D *get_transform2d(const Variant *v) { return v->_data._transform2d; }
+	_FORCE_INLINE_ static ::AABB *get_aabb(Variant *v) { return v->_data._aabb; }
+	_FORCE_INLINE_ static const ::AABB *get_aabb(const Variant *v) { return v->_data._aabb; }
+	_FORCE_INLINE_ static Basis *get_basis(Variant *v) { return v->_data._basis; }
+	_FORCE_INLINE_ static const Basis *get_basis(const Variant *v) { return v->_data._basis; }
+	_FORCE_INLINE_ static Transform *get_transform(Variant *v) { return v->_data._transform; }
+	_FORCE_INLINE_ static const Transform *get_transform(const Variant *v) { return v->_data._transform; }
 
-	// Makes r_v hold p_value, a trivial type, without touching the allocator
-	// when the old payload needed no release either.
-	template <Variant::Type T>
-	static _FORCE_INLINE_ void store(Variant &r_v, const VariantType<T> &p_value) {
-		static_assert(is_trivial(T), "only trivial payloads are stored in place");
-		VariantType<T> value = p_value; // p_value may live in r_v
-		if (!is_trivial(r_v.type)) {
-			r_v.clear();
-		}
-		r_v.type = T;
-		if constexpr (T == Variant::BOOL || T == Variant::INT || T == Variant::REAL) {
-			_payload<T>(r_v) = value;
-		} else {
-			new (r_v._data._mem) VariantType<T>(value);
-		}
-	}
+	// The raw object pointer of an OBJECT value (may be null).
+	_FORCE_INLINE_ static Object *get_object(const Variant *v) { return v->_inline<Variant::ObjData>()->obj; }
+
+	_FORCE_INLINE_ static PoolByteArray *get_byte_array(Variant *v) { return _inline<PoolByteArray>(v); }
+	_FORCE_INLINE_ static const PoolByteArray *get_byte_array(const Variant *v) { return _inline<PoolByteArray>(v); }
+	_FORCE_INLINE_ static PoolIntArray *get_int_array(Variant *v) { return _inline<PoolIntArray>(v); }
+	_FORCE_INLINE_ static const PoolIntArray *get_int_array(const Variant *v) { return _inline<PoolIntArray>(v); }
+	_FORCE_INLINE_ static PoolRealArray *get_real_array(Variant *v) { return _inline<PoolRealArray>(v); }
+	_FORCE_INLINE_ static const PoolRealArray *get_real_array(const Variant *v) { return _inline<PoolRealArray>(v); }
+	_FORCE_INLINE_ static PoolStringArray *get_string_array(Variant *v) { return _inline<PoolStringArray>(v); }
+	_FORCE_INLINE_ static const PoolStringArray *get_string_array(const Variant *v) { return _inline<PoolStringArray>(v); }
+	_FORCE_INLINE_ static PoolVector2Array *get_vector2_array(Variant *v) { return _inline<PoolVector2Array>(v); }
+	_FORCE_INLINE_ static const PoolVector2Array *get_vector2_array(const Variant *v) { return _inline<PoolVector2Array>(v); }
+	_FORCE_INLINE_ static PoolVector3Array *get_vector3_array(Variant *v) { return _inline<PoolVector3Array>(v); }
+	_FORCE_INLINE_ static const PoolVector3Array *get_vector3_array(const Variant *v) { return _inline<PoolVector3Array>(v); }
+	_FORCE_INLINE_ static PoolColorArray *get_color_array(Variant *v) { return _inline<PoolColorArray>(v); }
+	_FORCE_INLINE_ static const PoolColorArray *get_color_array(const Variant *v) { return _inline<PoolColorArray>(v); }
 };
