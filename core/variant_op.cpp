@@ -11,16 +11,17 @@
 
 #include "core/variant.h"
 
+#include "core/nesting_guard.h"
 #include "core/object.h"
 #include "core/variant_internal.h"
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <limits>
 
 namespace {
 
-typedef VariantInternal VI;
 typedef void (*Evaluator)(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid);
 
 constexpr Variant::Type NIL = Variant::NIL;
@@ -50,6 +51,70 @@ constexpr Variant::Type POOL_STRING_ARRAY = Variant::POOL_STRING_ARRAY;
 constexpr Variant::Type POOL_VECTOR2_ARRAY = Variant::POOL_VECTOR2_ARRAY;
 constexpr Variant::Type POOL_VECTOR3_ARRAY = Variant::POOL_VECTOR3_ARRAY;
 constexpr Variant::Type POOL_COLOR_ARRAY = Variant::POOL_COLOR_ARRAY;
+
+// ---------------------------------------------------------------------------
+// Typed payload access, indexed by Variant::Type. Each accessor trusts the
+// caller to have checked the type.
+
+template <Variant::Type T>
+struct Payload;
+
+#define PAYLOAD(m_type, m_cpp, m_getter)                                                                 \
+	template <>                                                                                          \
+	struct Payload<Variant::m_type> {                                                                    \
+		typedef m_cpp type;                                                                              \
+		static _FORCE_INLINE_ const m_cpp &get(const Variant &p_v) { return *VariantInternal::m_getter(&p_v); } \
+		static _FORCE_INLINE_ m_cpp &get_mut(Variant &p_v) { return *VariantInternal::m_getter(&p_v); }         \
+	}
+
+PAYLOAD(BOOL, bool, get_bool);
+PAYLOAD(INT, int64_t, get_int);
+PAYLOAD(REAL, double, get_float);
+PAYLOAD(STRING, String, get_string);
+PAYLOAD(VECTOR2, Vector2, get_vector2);
+PAYLOAD(RECT2, Rect2, get_rect2);
+PAYLOAD(VECTOR3, Vector3, get_vector3);
+PAYLOAD(TRANSFORM2D, Transform2D, get_transform2d);
+PAYLOAD(PLANE, Plane, get_plane);
+PAYLOAD(QUAT, Quat, get_quat);
+PAYLOAD(AABB, ::AABB, get_aabb);
+PAYLOAD(BASIS, Basis, get_basis);
+PAYLOAD(TRANSFORM, Transform, get_transform);
+PAYLOAD(COLOR, Color, get_color);
+PAYLOAD(NODE_PATH, NodePath, get_node_path);
+PAYLOAD(_RID, RID, get_rid);
+PAYLOAD(DICTIONARY, Dictionary, get_dictionary);
+PAYLOAD(ARRAY, Array, get_array);
+PAYLOAD(POOL_BYTE_ARRAY, PoolByteArray, get_byte_array);
+PAYLOAD(POOL_INT_ARRAY, PoolIntArray, get_int_array);
+PAYLOAD(POOL_REAL_ARRAY, PoolRealArray, get_real_array);
+PAYLOAD(POOL_STRING_ARRAY, PoolStringArray, get_string_array);
+PAYLOAD(POOL_VECTOR2_ARRAY, PoolVector2Array, get_vector2_array);
+PAYLOAD(POOL_VECTOR3_ARRAY, PoolVector3Array, get_vector3_array);
+PAYLOAD(POOL_COLOR_ARRAY, PoolColorArray, get_color_array);
+
+#undef PAYLOAD
+
+// An object value's raw pointer: right for identity, but it may dangle, so
+// anything that uses the object goes through Variant::get_object().
+template <>
+struct Payload<Variant::OBJECT> {
+	typedef Object *type;
+	static _FORCE_INLINE_ Object *get(const Variant &p_v) { return VariantInternal::get_object(&p_v); }
+};
+
+template <Variant::Type T>
+using VariantType = typename Payload<T>::type;
+
+template <Variant::Type T>
+_FORCE_INLINE_ decltype(auto) _get(const Variant &p_v) {
+	return Payload<T>::get(p_v);
+}
+
+template <Variant::Type T>
+_FORCE_INLINE_ VariantType<T> &_get_mut(Variant &p_v) {
+	return Payload<T>::get_mut(p_v);
+}
 
 // ---------------------------------------------------------------------------
 // Integer arithmetic with a defined result for every input.
@@ -122,43 +187,48 @@ int64_t _to_int(double p_value) {
 }
 
 // ---------------------------------------------------------------------------
-// Storing results. Trivial payloads are written in place; the rest go
-// through the ordinary constructors.
+// Storing results. When the result already holds a value of the same plain
+// type (a loop counter, a reused temporary) only its payload is overwritten.
+
+template <Variant::Type T>
+_FORCE_INLINE_ void _put_plain(Variant &r_ret, const VariantType<T> &p_value) {
+	if (r_ret.get_type() == T) {
+		_get_mut<T>(r_ret) = p_value;
+	} else {
+		r_ret = Variant(p_value);
+	}
+}
 
 void _put(Variant &r_ret, bool p_value) {
-	VI::store<BOOL>(r_ret, p_value);
+	_put_plain<BOOL>(r_ret, p_value);
 }
 
 void _put(Variant &r_ret, int64_t p_value) {
-	VI::store<INT>(r_ret, p_value);
+	_put_plain<INT>(r_ret, p_value);
 }
 
 void _put(Variant &r_ret, double p_value) {
-	VI::store<REAL>(r_ret, p_value);
+	_put_plain<REAL>(r_ret, p_value);
 }
 
 void _put(Variant &r_ret, const Vector2 &p_value) {
-	VI::store<VECTOR2>(r_ret, p_value);
-}
-
-void _put(Variant &r_ret, const Rect2 &p_value) {
-	VI::store<RECT2>(r_ret, p_value);
+	_put_plain<VECTOR2>(r_ret, p_value);
 }
 
 void _put(Variant &r_ret, const Vector3 &p_value) {
-	VI::store<VECTOR3>(r_ret, p_value);
+	_put_plain<VECTOR3>(r_ret, p_value);
 }
 
 void _put(Variant &r_ret, const Plane &p_value) {
-	VI::store<PLANE>(r_ret, p_value);
+	_put_plain<PLANE>(r_ret, p_value);
 }
 
 void _put(Variant &r_ret, const Quat &p_value) {
-	VI::store<QUAT>(r_ret, p_value);
+	_put_plain<QUAT>(r_ret, p_value);
 }
 
 void _put(Variant &r_ret, const Color &p_value) {
-	VI::store<COLOR>(r_ret, p_value);
+	_put_plain<COLOR>(r_ret, p_value);
 }
 
 template <class T>
@@ -167,87 +237,20 @@ void _put(Variant &r_ret, const T &p_value) {
 }
 
 // ---------------------------------------------------------------------------
-// Nesting guard for comparisons that descend into arrays, so an array that
-// contains itself ends instead of recursing without bound. Past the limit the
-// whole comparison gives false at every level at once (so two-way orderings
-// cannot fan out either).
+// The comparisons that descend into arrays, one stack each, so that an array
+// that contains itself (or nesting too deep) ends the walk with false.
 
-constexpr int MAX_NESTING = 256;
-thread_local int t_nesting = 0; // arrays being compared on this thread
-thread_local bool t_nesting_exceeded = false; // the current comparison hit the limit
-
-class NestingGuard {
-	bool entered = false; // this level counts toward the depth
-
-public:
-	NestingGuard() {
-		if (t_nesting == 0) {
-			t_nesting_exceeded = false;
-		}
-		if (t_nesting >= MAX_NESTING) {
-			t_nesting_exceeded = true;
-			return;
-		}
-		t_nesting++;
-		entered = true;
-	}
-	~NestingGuard() {
-		if (entered) {
-			t_nesting--;
-		}
-	}
-	// False once the limit was hit anywhere in the current comparison.
-	bool ok() const { return !t_nesting_exceeded; }
-	NestingGuard(const NestingGuard &) = delete;
-	NestingGuard &operator=(const NestingGuard &) = delete;
-};
+thread_local VisitStack t_equal_walk;
+thread_local VisitStack t_order_walk;
 
 // ---------------------------------------------------------------------------
 // Element-wise comparison of sequences.
 
-// Components of the values that order lexicographically, in order.
-struct Components {
-	real_t c[4]; // x, y, z or r, g, b, a
-	int count; // components in use
-};
-
-Components _components(const Vector2 &p_v) {
-	return { { p_v.x, p_v.y, 0, 0 }, 2 };
-}
-
-Components _components(const Vector3 &p_v) {
-	return { { p_v.x, p_v.y, p_v.z, 0 }, 3 };
-}
-
-Components _components(const Color &p_c) {
-	return { { p_c.r, p_c.g, p_c.b, p_c.a }, 4 };
-}
-
-// The first component that differs decides (x, then y, then z); p_or_equal
-// is the answer for equal values.
-template <class V>
-bool _vector_less(const V &p_a, const V &p_b, bool p_or_equal) {
-	Components a = _components(p_a);
-	Components b = _components(p_b);
-	for (int i = 0; i < a.count; i++) {
-		if (a.c[i] != b.c[i]) {
-			return a.c[i] < b.c[i];
-		}
-	}
-	return p_or_equal;
-}
-
-// Colours in a pool order by r, g, b, then a.
+// Colours in a pool order by r, then g, b and a.
 bool _element_less(const Color &p_a, const Color &p_b) {
-	return _vector_less(p_a, p_b, false);
-}
-
-bool _element_less(const Vector2 &p_a, const Vector2 &p_b) {
-	return _vector_less(p_a, p_b, false);
-}
-
-bool _element_less(const Vector3 &p_a, const Vector3 &p_b) {
-	return _vector_less(p_a, p_b, false);
+	const real_t a[4] = { p_a.r, p_a.g, p_a.b, p_a.a };
+	const real_t b[4] = { p_b.r, p_b.g, p_b.b, p_b.a };
+	return std::lexicographical_compare(a, a + 4, b, b + 4);
 }
 
 template <class T>
@@ -259,13 +262,16 @@ bool _array_equal(const Array &p_a, const Array &p_b) {
 	if (p_a.size() != p_b.size()) {
 		return false;
 	}
-	NestingGuard guard;
-	for (int i = 0; guard.ok() && i < p_a.size(); i++) {
+	NestingGuard guard(t_equal_walk, p_a.id());
+	if (!guard.ok()) {
+		return false;
+	}
+	for (int i = 0; i < p_a.size(); i++) {
 		if (!(p_a[i] == p_b[i])) {
 			return false;
 		}
 	}
-	return guard.ok();
+	return true;
 }
 
 // Arrays order by size first, then element by element: a strict weak order
@@ -274,10 +280,13 @@ bool _array_less(const Array &p_a, const Array &p_b) {
 	if (p_a.size() != p_b.size()) {
 		return p_a.size() < p_b.size();
 	}
-	NestingGuard guard;
-	for (int i = 0; guard.ok() && i < p_a.size(); i++) {
+	NestingGuard guard(t_order_walk, p_a.id());
+	if (!guard.ok()) {
+		return false;
+	}
+	for (int i = 0; i < p_a.size(); i++) {
 		if (p_a[i] < p_b[i]) {
-			return guard.ok();
+			return true;
 		}
 		if (p_b[i] < p_a[i]) {
 			return false;
@@ -346,8 +355,6 @@ struct Less {
 	static bool apply(const A &p_a, const B &p_b) { return p_a < p_b; }
 	static bool apply(const String &p_a, const NodePath &p_b) { return p_a < String(p_b); }
 	static bool apply(const NodePath &p_a, const String &p_b) { return String(p_a) < p_b; }
-	static bool apply(const Vector2 &p_a, const Vector2 &p_b) { return _vector_less(p_a, p_b, false); }
-	static bool apply(const Vector3 &p_a, const Vector3 &p_b) { return _vector_less(p_a, p_b, false); }
 	static bool apply(Object *p_a, Object *p_b) { return std::less<Object *>()(p_a, p_b); }
 	static bool apply(const Array &p_a, const Array &p_b) { return _array_less(p_a, p_b); }
 	template <class T>
@@ -359,8 +366,6 @@ struct LessEqual {
 	static bool apply(const A &p_a, const B &p_b) { return p_a <= p_b; }
 	static bool apply(const String &p_a, const NodePath &p_b) { return p_a <= String(p_b); }
 	static bool apply(const NodePath &p_a, const String &p_b) { return String(p_a) <= p_b; }
-	static bool apply(const Vector2 &p_a, const Vector2 &p_b) { return _vector_less(p_a, p_b, true); }
-	static bool apply(const Vector3 &p_a, const Vector3 &p_b) { return _vector_less(p_a, p_b, true); }
 	static bool apply(const RID &p_a, const RID &p_b) { return !(p_b < p_a); }
 	static bool apply(Object *p_a, Object *p_b) { return !std::less<Object *>()(p_b, p_a); }
 };
@@ -420,14 +425,9 @@ struct Unscale {
 };
 
 struct Negate {
+	template <class A>
+	static A apply(const A &p_a) { return -p_a; }
 	static int64_t apply(int64_t p_a) { return _wrap_neg(p_a); }
-	static double apply(double p_a) { return -p_a; }
-	static Vector2 apply(const Vector2 &p_a) { return Vector2(-p_a.x, -p_a.y); }
-	static Vector3 apply(const Vector3 &p_a) { return Vector3(-p_a.x, -p_a.y, -p_a.z); }
-	static Plane apply(const Plane &p_a) { return Plane(Negate::apply(p_a.normal), -p_a.d); }
-	static Quat apply(const Quat &p_a) { return Quat(-p_a.x, -p_a.y, -p_a.z, -p_a.w); }
-	// A colour's negative is its complement, alpha included.
-	static Color apply(const Color &p_a) { return Color(1 - p_a.r, 1 - p_a.g, 1 - p_a.b, 1 - p_a.a); }
 };
 
 struct Positive {
@@ -465,19 +465,19 @@ struct BitNegate {
 // r = F(a, b).
 template <class F, Variant::Type A, Variant::Type B>
 void _binary(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &) {
-	_put(r_ret, F::apply(VI::get<A>(p_a), VI::get<B>(p_b)));
+	_put(r_ret, F::apply(_get<A>(p_a), _get<B>(p_b)));
 }
 
 // r = F(b, a): a > b is b < a, a >= b is b <= a, n * v is v * n.
 template <class F, Variant::Type A, Variant::Type B>
 void _swapped(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &) {
-	_put(r_ret, F::apply(VI::get<B>(p_b), VI::get<A>(p_a)));
+	_put(r_ret, F::apply(_get<B>(p_b), _get<A>(p_a)));
 }
 
 // r = F(a); the right operand is ignored.
 template <class F, Variant::Type A>
 void _unary(const Variant &p_a, const Variant &, Variant &r_ret, bool &) {
-	_put(r_ret, F::apply(VI::get<A>(p_a)));
+	_put(r_ret, F::apply(_get<A>(p_a)));
 }
 
 template <bool VALUE>
@@ -488,17 +488,17 @@ void _constant(const Variant &, const Variant &, Variant &r_ret, bool &) {
 // Nil equals an object value whose pointer is null.
 template <bool EQUAL>
 void _nil_vs_object(const Variant &, const Variant &p_b, Variant &r_ret, bool &) {
-	_put(r_ret, (VI::get<OBJECT>(p_b) == nullptr) == EQUAL);
+	_put(r_ret, (_get<OBJECT>(p_b) == nullptr) == EQUAL);
 }
 
 template <bool EQUAL>
 void _object_vs_nil(const Variant &p_a, const Variant &, Variant &r_ret, bool &) {
-	_put(r_ret, (VI::get<OBJECT>(p_a) == nullptr) == EQUAL);
+	_put(r_ret, (_get<OBJECT>(p_a) == nullptr) == EQUAL);
 }
 
 void _int_divide(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
 	int64_t q;
-	if (!_int_div(VI::get<INT>(p_a), VI::get<INT>(p_b), q)) {
+	if (!_int_div(_get<INT>(p_a), _get<INT>(p_b), q)) {
 		r_valid = false;
 		return;
 	}
@@ -507,7 +507,7 @@ void _int_divide(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r
 
 void _int_modulo(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
 	int64_t m;
-	if (!_int_mod(VI::get<INT>(p_a), VI::get<INT>(p_b), m)) {
+	if (!_int_mod(_get<INT>(p_a), _get<INT>(p_b), m)) {
 		r_valid = false;
 		return;
 	}
@@ -520,11 +520,11 @@ FormatArg _format_arg(const Variant &p_value) {
 	switch (p_value.get_type()) {
 		case Variant::INT:
 			arg.kind = FormatArg::INT;
-			arg.i = VI::get<INT>(p_value);
+			arg.i = _get<INT>(p_value);
 			break;
 		case Variant::REAL:
 			arg.kind = FormatArg::REAL;
-			arg.r = VI::get<REAL>(p_value);
+			arg.r = _get<REAL>(p_value);
 			break;
 		case Variant::STRING:
 			arg.kind = FormatArg::STRING;
@@ -545,20 +545,20 @@ void _format(const String &p_format, const Vector<FormatArg> &p_args, Variant &r
 
 // String % Array: the array's elements are the values.
 void _format_array(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
-	const Array &values = VI::get<ARRAY>(p_b);
+	const Array &values = _get<ARRAY>(p_b);
 	Vector<FormatArg> args;
 	args.resize(values.size());
 	for (int i = 0; i < values.size(); i++) {
 		args.write(i) = _format_arg(values[i]);
 	}
-	_format(VI::get<STRING>(p_a), args, r_ret, r_valid);
+	_format(_get<STRING>(p_a), args, r_ret, r_valid);
 }
 
 // String % anything else: the one value.
 void _format_value(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
 	Vector<FormatArg> args;
 	args.push_back(_format_arg(p_b));
-	_format(VI::get<STRING>(p_a), args, r_ret, r_valid);
+	_format(_get<STRING>(p_a), args, r_ret, r_valid);
 }
 
 void _string_concat(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &) {
@@ -606,53 +606,64 @@ constexpr int MAX_HANDLERS = 512;
 struct OperatorTable {
 	// Handler number for each (operator, left type, right type); 0: undefined.
 	uint16_t index[Variant::OP_MAX][Variant::VARIANT_MAX][Variant::VARIANT_MAX] = {};
-	// The distinct handlers; entry 0 stays empty.
+	// The handlers, one per registration; entry 0 stays empty.
 	Evaluator handlers[MAX_HANDLERS] = {};
 	int handler_count = 1; // used entries of handlers, entry 0 included
 
-	constexpr uint16_t intern(Evaluator p_handler) {
-		for (int i = 1; i < handler_count; i++) {
-			if (handlers[i] == p_handler) {
-				return uint16_t(i);
-			}
-		}
+	constexpr uint16_t add(Evaluator p_handler) {
 		handlers[handler_count] = p_handler;
 		return uint16_t(handler_count++);
 	}
 
-	constexpr void def(Variant::Operator p_op, Variant::Type p_a, Variant::Type p_b, Evaluator p_handler) {
-		index[p_op][p_a][p_b] = intern(p_handler);
+	template <Evaluator F>
+	constexpr void def(Variant::Operator p_op, Variant::Type p_a, Variant::Type p_b) {
+		index[p_op][p_a][p_b] = add(F);
 	}
 
 	// A unary operator: the right operand may be anything.
-	constexpr void def_unary(Variant::Operator p_op, Variant::Type p_a, Evaluator p_handler) {
-		uint16_t h = intern(p_handler);
+	template <Evaluator F>
+	constexpr void def_unary(Variant::Operator p_op, Variant::Type p_a) {
+		uint16_t h = add(F);
 		for (int b = 0; b < Variant::VARIANT_MAX; b++) {
 			index[p_op][p_a][b] = h;
 		}
 	}
 
 	// An operator defined on every pair of types.
-	constexpr void def_all(Variant::Operator p_op, Evaluator p_handler) {
+	template <Evaluator F>
+	constexpr void def_all(Variant::Operator p_op) {
+		uint16_t h = add(F);
 		for (int a = 0; a < Variant::VARIANT_MAX; a++) {
-			def_unary(p_op, Variant::Type(a), p_handler);
+			for (int b = 0; b < Variant::VARIANT_MAX; b++) {
+				index[p_op][a][b] = h;
+			}
+		}
+	}
+
+	// Nil against every type, both ways round.
+	template <Evaluator F>
+	constexpr void def_against_nil(Variant::Operator p_op) {
+		uint16_t h = add(F);
+		for (int t = 0; t < Variant::VARIANT_MAX; t++) {
+			index[p_op][NIL][t] = h;
+			index[p_op][t][NIL] = h;
 		}
 	}
 
 	// The four pairs of numbers.
 	template <class F>
 	constexpr void def_numbers(Variant::Operator p_op) {
-		def(p_op, INT, INT, _binary<F, INT, INT>);
-		def(p_op, INT, REAL, _binary<F, INT, REAL>);
-		def(p_op, REAL, INT, _binary<F, REAL, INT>);
-		def(p_op, REAL, REAL, _binary<F, REAL, REAL>);
+		def<_binary<F, INT, INT>>(p_op, INT, INT);
+		def<_binary<F, INT, REAL>>(p_op, INT, REAL);
+		def<_binary<F, REAL, INT>>(p_op, REAL, INT);
+		def<_binary<F, REAL, REAL>>(p_op, REAL, REAL);
 	}
 
 	// Ordering pairs where a > b is b < a (and a >= b is b <= a).
 	template <class F, Variant::Type A, Variant::Type B>
 	constexpr void def_order(Variant::Operator p_op, Variant::Operator p_reverse_op) {
-		def(p_op, A, B, _binary<F, A, B>);
-		def(p_reverse_op, A, B, _swapped<F, A, B>);
+		def<_binary<F, A, B>>(p_op, A, B);
+		def<_swapped<F, A, B>>(p_reverse_op, A, B);
 	}
 
 	template <class F>
@@ -665,14 +676,14 @@ struct OperatorTable {
 
 	template <Variant::Type T>
 	constexpr void def_same_equality() {
-		def(Variant::OP_EQUAL, T, T, _binary<Equal, T, T>);
-		def(Variant::OP_NOT_EQUAL, T, T, _binary<NotEqual, T, T>);
+		def<_binary<Equal, T, T>>(Variant::OP_EQUAL, T, T);
+		def<_binary<NotEqual, T, T>>(Variant::OP_NOT_EQUAL, T, T);
 	}
 
 	template <Variant::Type A, Variant::Type B>
 	constexpr void def_equality() {
-		def(Variant::OP_EQUAL, A, B, _binary<Equal, A, B>);
-		def(Variant::OP_NOT_EQUAL, A, B, _binary<NotEqual, A, B>);
+		def<_binary<Equal, A, B>>(Variant::OP_EQUAL, A, B);
+		def<_binary<NotEqual, A, B>>(Variant::OP_NOT_EQUAL, A, B);
 	}
 
 	// Pool arrays: equality, ordering and concatenation with their own type.
@@ -680,32 +691,30 @@ struct OperatorTable {
 	constexpr void def_pool() {
 		def_same_equality<T>();
 		def_order<Less, T, T>(Variant::OP_LESS, Variant::OP_GREATER);
-		def(Variant::OP_ADD, T, T, _binary<Add, T, T>);
+		def<_binary<Add, T, T>>(Variant::OP_ADD, T, T);
 	}
 
 	// v * n, n * v and v / n for a vector-like v and both kinds of number.
 	template <Variant::Type V>
 	constexpr void def_scaling(bool p_number_times_v) {
-		def(Variant::OP_MULTIPLY, V, INT, _binary<Scale, V, INT>);
-		def(Variant::OP_MULTIPLY, V, REAL, _binary<Scale, V, REAL>);
-		def(Variant::OP_DIVIDE, V, INT, _binary<Unscale, V, INT>);
-		def(Variant::OP_DIVIDE, V, REAL, _binary<Unscale, V, REAL>);
+		def<_binary<Scale, V, INT>>(Variant::OP_MULTIPLY, V, INT);
+		def<_binary<Scale, V, REAL>>(Variant::OP_MULTIPLY, V, REAL);
+		def<_binary<Unscale, V, INT>>(Variant::OP_DIVIDE, V, INT);
+		def<_binary<Unscale, V, REAL>>(Variant::OP_DIVIDE, V, REAL);
 		if (p_number_times_v) {
-			def(Variant::OP_MULTIPLY, INT, V, _swapped<Scale, INT, V>);
-			def(Variant::OP_MULTIPLY, REAL, V, _swapped<Scale, REAL, V>);
+			def<_swapped<Scale, INT, V>>(Variant::OP_MULTIPLY, INT, V);
+			def<_swapped<Scale, REAL, V>>(Variant::OP_MULTIPLY, REAL, V);
 		}
 	}
 
-	// +, -, and component-wise * and / with the same type.
-	template <Variant::Type T>
-	constexpr void def_component_wise(bool p_multiply, bool p_divide) {
-		def(Variant::OP_ADD, T, T, _binary<Add, T, T>);
-		def(Variant::OP_SUBTRACT, T, T, _binary<Subtract, T, T>);
-		if (p_multiply) {
-			def(Variant::OP_MULTIPLY, T, T, _binary<Multiply, T, T>);
-		}
-		if (p_divide) {
-			def(Variant::OP_DIVIDE, T, T, _binary<Divide, T, T>);
+	// +, -, and (when asked) component-wise * and / with the same type.
+	template <Variant::Type T, bool MULTIPLY_DIVIDE>
+	constexpr void def_component_wise() {
+		def<_binary<Add, T, T>>(Variant::OP_ADD, T, T);
+		def<_binary<Subtract, T, T>>(Variant::OP_SUBTRACT, T, T);
+		if constexpr (MULTIPLY_DIVIDE) {
+			def<_binary<Multiply, T, T>>(Variant::OP_MULTIPLY, T, T);
+			def<_binary<Divide, T, T>>(Variant::OP_DIVIDE, T, T);
 		}
 	}
 
@@ -717,19 +726,14 @@ struct OperatorTable {
 };
 
 constexpr void OperatorTable::def_equalities() {
-	for (int t = 0; t < Variant::VARIANT_MAX; t++) {
-		Variant::Type type = Variant::Type(t);
-		def(Variant::OP_EQUAL, NIL, type, _constant<false>);
-		def(Variant::OP_EQUAL, type, NIL, _constant<false>);
-		def(Variant::OP_NOT_EQUAL, NIL, type, _constant<true>);
-		def(Variant::OP_NOT_EQUAL, type, NIL, _constant<true>);
-	}
-	def(Variant::OP_EQUAL, NIL, NIL, _constant<true>);
-	def(Variant::OP_NOT_EQUAL, NIL, NIL, _constant<false>);
-	def(Variant::OP_EQUAL, NIL, OBJECT, _nil_vs_object<true>);
-	def(Variant::OP_NOT_EQUAL, NIL, OBJECT, _nil_vs_object<false>);
-	def(Variant::OP_EQUAL, OBJECT, NIL, _object_vs_nil<true>);
-	def(Variant::OP_NOT_EQUAL, OBJECT, NIL, _object_vs_nil<false>);
+	def_against_nil<_constant<false>>(Variant::OP_EQUAL);
+	def_against_nil<_constant<true>>(Variant::OP_NOT_EQUAL);
+	def<_constant<true>>(Variant::OP_EQUAL, NIL, NIL);
+	def<_constant<false>>(Variant::OP_NOT_EQUAL, NIL, NIL);
+	def<_nil_vs_object<true>>(Variant::OP_EQUAL, NIL, OBJECT);
+	def<_nil_vs_object<false>>(Variant::OP_NOT_EQUAL, NIL, OBJECT);
+	def<_object_vs_nil<true>>(Variant::OP_EQUAL, OBJECT, NIL);
+	def<_object_vs_nil<false>>(Variant::OP_NOT_EQUAL, OBJECT, NIL);
 
 	def_same_equality<BOOL>();
 	def_same_equality<INT>();
@@ -791,66 +795,66 @@ constexpr void OperatorTable::def_arithmetic() {
 	def_numbers<Add>(Variant::OP_ADD);
 	def_numbers<Subtract>(Variant::OP_SUBTRACT);
 	def_numbers<Multiply>(Variant::OP_MULTIPLY);
-	def(Variant::OP_DIVIDE, INT, INT, _int_divide);
-	def(Variant::OP_DIVIDE, INT, REAL, _binary<Divide, INT, REAL>);
-	def(Variant::OP_DIVIDE, REAL, INT, _binary<Divide, REAL, INT>);
-	def(Variant::OP_DIVIDE, REAL, REAL, _binary<Divide, REAL, REAL>);
-	def(Variant::OP_MODULE, INT, INT, _int_modulo);
+	def<_int_divide>(Variant::OP_DIVIDE, INT, INT);
+	def<_binary<Divide, INT, REAL>>(Variant::OP_DIVIDE, INT, REAL);
+	def<_binary<Divide, REAL, INT>>(Variant::OP_DIVIDE, REAL, INT);
+	def<_binary<Divide, REAL, REAL>>(Variant::OP_DIVIDE, REAL, REAL);
+	def<_int_modulo>(Variant::OP_MODULE, INT, INT);
 
-	def(Variant::OP_ADD, STRING, STRING, _binary<Add, STRING, STRING>);
-	def(Variant::OP_ADD, STRING, NODE_PATH, _binary<Add, STRING, NODE_PATH>);
-	def(Variant::OP_ADD, ARRAY, ARRAY, _binary<Add, ARRAY, ARRAY>);
+	def<_binary<Add, STRING, STRING>>(Variant::OP_ADD, STRING, STRING);
+	def<_binary<Add, STRING, NODE_PATH>>(Variant::OP_ADD, STRING, NODE_PATH);
+	def<_binary<Add, ARRAY, ARRAY>>(Variant::OP_ADD, ARRAY, ARRAY);
 
-	def_component_wise<VECTOR2>(true, true);
-	def_component_wise<VECTOR3>(true, true);
-	def_component_wise<QUAT>(false, false);
-	def_component_wise<COLOR>(true, true);
+	def_component_wise<VECTOR2, true>();
+	def_component_wise<VECTOR3, true>();
+	def_component_wise<QUAT, false>();
+	def_component_wise<COLOR, true>();
 	def_scaling<VECTOR2>(true);
 	def_scaling<VECTOR3>(true);
 	def_scaling<COLOR>(false);
-	def(Variant::OP_MULTIPLY, QUAT, REAL, _binary<Scale, QUAT, REAL>);
-	def(Variant::OP_DIVIDE, QUAT, REAL, _binary<Unscale, QUAT, REAL>);
+	def<_binary<Scale, QUAT, REAL>>(Variant::OP_MULTIPLY, QUAT, REAL);
+	def<_binary<Unscale, QUAT, REAL>>(Variant::OP_DIVIDE, QUAT, REAL);
 
-	def(Variant::OP_MULTIPLY, TRANSFORM2D, TRANSFORM2D, _binary<Multiply, TRANSFORM2D, TRANSFORM2D>);
-	def(Variant::OP_MULTIPLY, TRANSFORM2D, VECTOR2, _binary<Multiply, TRANSFORM2D, VECTOR2>);
-	def(Variant::OP_MULTIPLY, QUAT, QUAT, _binary<Multiply, QUAT, QUAT>);
-	def(Variant::OP_MULTIPLY, QUAT, VECTOR3, _binary<Multiply, QUAT, VECTOR3>);
-	def(Variant::OP_MULTIPLY, BASIS, BASIS, _binary<Multiply, BASIS, BASIS>);
-	def(Variant::OP_MULTIPLY, BASIS, VECTOR3, _binary<Multiply, BASIS, VECTOR3>);
-	def(Variant::OP_MULTIPLY, TRANSFORM, TRANSFORM, _binary<Multiply, TRANSFORM, TRANSFORM>);
-	def(Variant::OP_MULTIPLY, TRANSFORM, VECTOR3, _binary<Multiply, TRANSFORM, VECTOR3>);
+	def<_binary<Multiply, TRANSFORM2D, TRANSFORM2D>>(Variant::OP_MULTIPLY, TRANSFORM2D, TRANSFORM2D);
+	def<_binary<Multiply, TRANSFORM2D, VECTOR2>>(Variant::OP_MULTIPLY, TRANSFORM2D, VECTOR2);
+	def<_binary<Multiply, QUAT, QUAT>>(Variant::OP_MULTIPLY, QUAT, QUAT);
+	def<_binary<Multiply, QUAT, VECTOR3>>(Variant::OP_MULTIPLY, QUAT, VECTOR3);
+	def<_binary<Multiply, BASIS, BASIS>>(Variant::OP_MULTIPLY, BASIS, BASIS);
+	def<_binary<Multiply, BASIS, VECTOR3>>(Variant::OP_MULTIPLY, BASIS, VECTOR3);
+	def<_binary<Multiply, TRANSFORM, TRANSFORM>>(Variant::OP_MULTIPLY, TRANSFORM, TRANSFORM);
+	def<_binary<Multiply, TRANSFORM, VECTOR3>>(Variant::OP_MULTIPLY, TRANSFORM, VECTOR3);
 
-	def_unary(Variant::OP_NEGATE, INT, _unary<Negate, INT>);
-	def_unary(Variant::OP_NEGATE, REAL, _unary<Negate, REAL>);
-	def_unary(Variant::OP_NEGATE, VECTOR2, _unary<Negate, VECTOR2>);
-	def_unary(Variant::OP_NEGATE, VECTOR3, _unary<Negate, VECTOR3>);
-	def_unary(Variant::OP_NEGATE, PLANE, _unary<Negate, PLANE>);
-	def_unary(Variant::OP_NEGATE, QUAT, _unary<Negate, QUAT>);
-	def_unary(Variant::OP_NEGATE, COLOR, _unary<Negate, COLOR>);
-	def_unary(Variant::OP_POSITIVE, INT, _unary<Positive, INT>);
-	def_unary(Variant::OP_POSITIVE, REAL, _unary<Positive, REAL>);
-	def_unary(Variant::OP_POSITIVE, VECTOR2, _unary<Positive, VECTOR2>);
-	def_unary(Variant::OP_POSITIVE, VECTOR3, _unary<Positive, VECTOR3>);
-	def_unary(Variant::OP_POSITIVE, PLANE, _unary<Positive, PLANE>);
-	def_unary(Variant::OP_POSITIVE, QUAT, _unary<Positive, QUAT>);
+	def_unary<_unary<Negate, INT>>(Variant::OP_NEGATE, INT);
+	def_unary<_unary<Negate, REAL>>(Variant::OP_NEGATE, REAL);
+	def_unary<_unary<Negate, VECTOR2>>(Variant::OP_NEGATE, VECTOR2);
+	def_unary<_unary<Negate, VECTOR3>>(Variant::OP_NEGATE, VECTOR3);
+	def_unary<_unary<Negate, PLANE>>(Variant::OP_NEGATE, PLANE);
+	def_unary<_unary<Negate, QUAT>>(Variant::OP_NEGATE, QUAT);
+	def_unary<_unary<Negate, COLOR>>(Variant::OP_NEGATE, COLOR);
+	def_unary<_unary<Positive, INT>>(Variant::OP_POSITIVE, INT);
+	def_unary<_unary<Positive, REAL>>(Variant::OP_POSITIVE, REAL);
+	def_unary<_unary<Positive, VECTOR2>>(Variant::OP_POSITIVE, VECTOR2);
+	def_unary<_unary<Positive, VECTOR3>>(Variant::OP_POSITIVE, VECTOR3);
+	def_unary<_unary<Positive, PLANE>>(Variant::OP_POSITIVE, PLANE);
+	def_unary<_unary<Positive, QUAT>>(Variant::OP_POSITIVE, QUAT);
 }
 
 constexpr void OperatorTable::def_integer_and_logic() {
-	def(Variant::OP_SHIFT_LEFT, INT, INT, _binary<ShiftLeft, INT, INT>);
-	def(Variant::OP_SHIFT_RIGHT, INT, INT, _binary<ShiftRight, INT, INT>);
-	def(Variant::OP_BIT_AND, INT, INT, _binary<BitAnd, INT, INT>);
-	def(Variant::OP_BIT_OR, INT, INT, _binary<BitOr, INT, INT>);
-	def(Variant::OP_BIT_XOR, INT, INT, _binary<BitXor, INT, INT>);
-	def_unary(Variant::OP_BIT_NEGATE, INT, _unary<BitNegate, INT>);
+	def<_binary<ShiftLeft, INT, INT>>(Variant::OP_SHIFT_LEFT, INT, INT);
+	def<_binary<ShiftRight, INT, INT>>(Variant::OP_SHIFT_RIGHT, INT, INT);
+	def<_binary<BitAnd, INT, INT>>(Variant::OP_BIT_AND, INT, INT);
+	def<_binary<BitOr, INT, INT>>(Variant::OP_BIT_OR, INT, INT);
+	def<_binary<BitXor, INT, INT>>(Variant::OP_BIT_XOR, INT, INT);
+	def_unary<_unary<BitNegate, INT>>(Variant::OP_BIT_NEGATE, INT);
 
-	def_unary(Variant::OP_MODULE, STRING, _format_value);
-	def(Variant::OP_MODULE, STRING, ARRAY, _format_array);
-	def_all(Variant::OP_STRING_CONCAT, _string_concat);
-	def_all(Variant::OP_AND, _logic_and);
-	def_all(Variant::OP_OR, _logic_or);
-	def_all(Variant::OP_XOR, _logic_xor);
-	def_all(Variant::OP_NOT, _logic_not);
-	def_all(Variant::OP_IN, _contained_in);
+	def_unary<_format_value>(Variant::OP_MODULE, STRING);
+	def<_format_array>(Variant::OP_MODULE, STRING, ARRAY);
+	def_all<_string_concat>(Variant::OP_STRING_CONCAT);
+	def_all<_logic_and>(Variant::OP_AND);
+	def_all<_logic_or>(Variant::OP_OR);
+	def_all<_logic_xor>(Variant::OP_XOR);
+	def_all<_logic_not>(Variant::OP_NOT);
+	def_all<_contained_in>(Variant::OP_IN);
 }
 
 constexpr OperatorTable _build_operator_table() {
@@ -891,10 +895,10 @@ namespace {
 bool _integer_of(const Variant &p_value, int64_t &r_int) {
 	switch (p_value.get_type()) {
 		case Variant::INT:
-			r_int = VI::get<INT>(p_value);
+			r_int = _get<INT>(p_value);
 			return true;
 		case Variant::REAL:
-			r_int = _to_int(VI::get<REAL>(p_value));
+			r_int = _to_int(_get<REAL>(p_value));
 			return true;
 		default:
 			return false;
@@ -904,10 +908,10 @@ bool _integer_of(const Variant &p_value, int64_t &r_int) {
 bool _number_of(const Variant &p_value, double &r_real) {
 	switch (p_value.get_type()) {
 		case Variant::INT:
-			r_real = double(VI::get<INT>(p_value));
+			r_real = double(_get<INT>(p_value));
 			return true;
 		case Variant::REAL:
-			r_real = VI::get<REAL>(p_value);
+			r_real = _get<REAL>(p_value);
 			return true;
 		default:
 			return false;
@@ -945,7 +949,7 @@ bool _pool_has_integer(const Variant &p_pool, const Variant &p_value, bool &r_va
 		r_valid = false;
 		return false;
 	}
-	const auto &pool = VI::get<P>(p_pool);
+	const auto &pool = _get<P>(p_pool);
 	typename std::remove_reference_t<decltype(pool)>::Read r = pool.read();
 	for (int i = 0; i < pool.size(); i++) {
 		if (int64_t(r[i]) == n) {
@@ -962,7 +966,7 @@ bool _pool_has_typed(const Variant &p_pool, const Variant &p_value, bool &r_vali
 		r_valid = false;
 		return false;
 	}
-	return _pool_has(VI::get<P>(p_pool), VI::get<E>(p_value));
+	return _pool_has(_get<P>(p_pool), _get<E>(p_value));
 }
 
 bool _object_has(Object *p_object, const Variant &p_value, bool &r_valid) {
@@ -972,7 +976,7 @@ bool _object_has(Object *p_object, const Variant &p_value, bool &r_valid) {
 	}
 	bool found = false;
 	if (p_value.get_type() == Variant::STRING) {
-		p_object->get(StringName(VI::get<STRING>(p_value)), &found);
+		p_object->get(StringName(_get<STRING>(p_value)), &found);
 	} else {
 		p_object->getvar(p_value, &found);
 	}
@@ -987,16 +991,16 @@ bool Variant::in(const Variant &p_index, bool *r_valid) const {
 	switch (type) {
 		case STRING:
 			if (p_index.type == STRING) {
-				found = VI::get<STRING>(*this).find(VI::get<STRING>(p_index)) != -1;
+				found = _get<STRING>(*this).find(_get<STRING>(p_index)) != -1;
 			} else {
 				valid = false;
 			}
 			break;
 		case DICTIONARY:
-			found = VI::get<DICTIONARY>(*this).has(p_index);
+			found = _get<DICTIONARY>(*this).has(p_index);
 			break;
 		case ARRAY:
-			found = _array_has(VI::get<ARRAY>(*this), p_index);
+			found = _array_has(_get<ARRAY>(*this), p_index);
 			break;
 		case OBJECT:
 			found = _object_has(get_object(), p_index, valid);
@@ -1010,7 +1014,7 @@ bool Variant::in(const Variant &p_index, bool *r_valid) const {
 		case POOL_REAL_ARRAY: {
 			double n;
 			if (_number_of(p_index, n)) {
-				found = _pool_has(VI::get<POOL_REAL_ARRAY>(*this), real_t(n));
+				found = _pool_has(_get<POOL_REAL_ARRAY>(*this), real_t(n));
 			} else {
 				valid = false;
 			}
@@ -1138,7 +1142,7 @@ bool _take(const Variant &p_value, VariantType<T> &r_out) {
 	if (p_value.get_type() != T) {
 		return false;
 	}
-	r_out = VI::get<T>(p_value);
+	r_out = _get<T>(p_value);
 	return true;
 }
 
@@ -1194,7 +1198,7 @@ bool _get_box_member(const Box &p_box, const StringName &p_name, Variant &r_ret)
 	} else if (p_name == n.size) {
 		r_ret = p_box.size;
 	} else if (p_name == n.end) {
-		r_ret = p_box.position + p_box.size;
+		r_ret = p_box.get_end();
 	} else {
 		return false;
 	}
@@ -1213,7 +1217,7 @@ bool _set_box_member(Box &r_box, const StringName &p_name, const Variant &p_valu
 	} else if (p_name == n.size) {
 		r_box.size = corner;
 	} else if (p_name == n.end) {
-		r_box.size = corner - r_box.position;
+		r_box.set_end(corner);
 	} else {
 		return false;
 	}
@@ -1334,7 +1338,7 @@ bool _get_member(const Basis &p_v, const StringName &p_name, Variant &r_ret) {
 	if (axis < 0) {
 		return false;
 	}
-	r_ret = Vector3(p_v.elements[0][axis], p_v.elements[1][axis], p_v.elements[2][axis]);
+	r_ret = p_v.get_axis(axis);
 	return true;
 }
 
@@ -1344,9 +1348,7 @@ bool _set_member(Basis &r_v, const StringName &p_name, const Variant &p_value) {
 	if (axis < 0 || !_take<VECTOR3>(p_value, column)) {
 		return false;
 	}
-	for (int row = 0; row < 3; row++) {
-		r_v.elements[row][axis] = column[row];
-	}
+	r_v.set_axis(axis, column);
 	return true;
 }
 
@@ -1470,9 +1472,9 @@ bool _set_element(T &, int64_t, const Variant &) {
 // number is a position.
 template <Variant::Type T>
 bool _get_math(const Variant &p_self, const Variant &p_index, Variant &r_ret) {
-	const VariantType<T> &v = VI::get<T>(p_self);
+	const VariantType<T> &v = _get<T>(p_self);
 	if (p_index.get_type() == Variant::STRING) {
-		return _get_member(v, StringName(VI::get<STRING>(p_index)), r_ret);
+		return _get_member(v, StringName(_get<STRING>(p_index)), r_ret);
 	}
 	int64_t i;
 	return _integer_of(p_index, i) && _get_element(v, i, r_ret);
@@ -1480,9 +1482,9 @@ bool _get_math(const Variant &p_self, const Variant &p_index, Variant &r_ret) {
 
 template <Variant::Type T>
 bool _set_math(Variant &r_self, const Variant &p_index, const Variant &p_value) {
-	VariantType<T> &v = VI::get_mut<T>(r_self);
+	VariantType<T> &v = _get_mut<T>(r_self);
 	if (p_index.get_type() == Variant::STRING) {
-		return _set_member(v, StringName(VI::get<STRING>(p_index)), p_value);
+		return _set_member(v, StringName(_get<STRING>(p_index)), p_value);
 	}
 	int64_t i;
 	return _integer_of(p_index, i) && _set_element(v, i, p_value);
@@ -1640,25 +1642,25 @@ bool _set_property(Object *p_object, const StringName &p_name, const Variant &p_
 bool _get_named_member(const Variant &p_self, const StringName &p_name, Variant &r_ret) {
 	switch (p_self.get_type()) {
 		case Variant::VECTOR2:
-			return _get_member(VI::get<VECTOR2>(p_self), p_name, r_ret);
+			return _get_member(_get<VECTOR2>(p_self), p_name, r_ret);
 		case Variant::RECT2:
-			return _get_member(VI::get<RECT2>(p_self), p_name, r_ret);
+			return _get_member(_get<RECT2>(p_self), p_name, r_ret);
 		case Variant::VECTOR3:
-			return _get_member(VI::get<VECTOR3>(p_self), p_name, r_ret);
+			return _get_member(_get<VECTOR3>(p_self), p_name, r_ret);
 		case Variant::TRANSFORM2D:
-			return _get_member(VI::get<TRANSFORM2D>(p_self), p_name, r_ret);
+			return _get_member(_get<TRANSFORM2D>(p_self), p_name, r_ret);
 		case Variant::PLANE:
-			return _get_member(VI::get<PLANE>(p_self), p_name, r_ret);
+			return _get_member(_get<PLANE>(p_self), p_name, r_ret);
 		case Variant::QUAT:
-			return _get_member(VI::get<QUAT>(p_self), p_name, r_ret);
+			return _get_member(_get<QUAT>(p_self), p_name, r_ret);
 		case Variant::AABB:
-			return _get_member(VI::get<AABB>(p_self), p_name, r_ret);
+			return _get_member(_get<AABB>(p_self), p_name, r_ret);
 		case Variant::BASIS:
-			return _get_member(VI::get<BASIS>(p_self), p_name, r_ret);
+			return _get_member(_get<BASIS>(p_self), p_name, r_ret);
 		case Variant::TRANSFORM:
-			return _get_member(VI::get<TRANSFORM>(p_self), p_name, r_ret);
+			return _get_member(_get<TRANSFORM>(p_self), p_name, r_ret);
 		case Variant::COLOR:
-			return _get_member(VI::get<COLOR>(p_self), p_name, r_ret);
+			return _get_member(_get<COLOR>(p_self), p_name, r_ret);
 		default:
 			return false;
 	}
@@ -1667,25 +1669,25 @@ bool _get_named_member(const Variant &p_self, const StringName &p_name, Variant 
 bool _set_named_member(Variant &r_self, const StringName &p_name, const Variant &p_value) {
 	switch (r_self.get_type()) {
 		case Variant::VECTOR2:
-			return _set_member(VI::get_mut<VECTOR2>(r_self), p_name, p_value);
+			return _set_member(_get_mut<VECTOR2>(r_self), p_name, p_value);
 		case Variant::RECT2:
-			return _set_member(VI::get_mut<RECT2>(r_self), p_name, p_value);
+			return _set_member(_get_mut<RECT2>(r_self), p_name, p_value);
 		case Variant::VECTOR3:
-			return _set_member(VI::get_mut<VECTOR3>(r_self), p_name, p_value);
+			return _set_member(_get_mut<VECTOR3>(r_self), p_name, p_value);
 		case Variant::TRANSFORM2D:
-			return _set_member(VI::get_mut<TRANSFORM2D>(r_self), p_name, p_value);
+			return _set_member(_get_mut<TRANSFORM2D>(r_self), p_name, p_value);
 		case Variant::PLANE:
-			return _set_member(VI::get_mut<PLANE>(r_self), p_name, p_value);
+			return _set_member(_get_mut<PLANE>(r_self), p_name, p_value);
 		case Variant::QUAT:
-			return _set_member(VI::get_mut<QUAT>(r_self), p_name, p_value);
+			return _set_member(_get_mut<QUAT>(r_self), p_name, p_value);
 		case Variant::AABB:
-			return _set_member(VI::get_mut<AABB>(r_self), p_name, p_value);
+			return _set_member(_get_mut<AABB>(r_self), p_name, p_value);
 		case Variant::BASIS:
-			return _set_member(VI::get_mut<BASIS>(r_self), p_name, p_value);
+			return _set_member(_get_mut<BASIS>(r_self), p_name, p_value);
 		case Variant::TRANSFORM:
-			return _set_member(VI::get_mut<TRANSFORM>(r_self), p_name, p_value);
+			return _set_member(_get_mut<TRANSFORM>(r_self), p_name, p_value);
 		case Variant::COLOR:
-			return _set_member(VI::get_mut<COLOR>(r_self), p_name, p_value);
+			return _set_member(_get_mut<COLOR>(r_self), p_name, p_value);
 		default:
 			return false;
 	}
@@ -1714,27 +1716,27 @@ bool _get_indexed(const Variant &p_self, const Variant &p_index, Variant &r_ret)
 		case Variant::COLOR:
 			return _get_math<COLOR>(p_self, p_index, r_ret);
 		case Variant::STRING:
-			return _get_char(VI::get<STRING>(p_self), p_index, r_ret);
+			return _get_char(_get<STRING>(p_self), p_index, r_ret);
 		case Variant::OBJECT:
-			return p_index.get_type() == Variant::STRING && _get_property(p_self.get_object(), StringName(VI::get<STRING>(p_index)), r_ret);
+			return p_index.get_type() == Variant::STRING && _get_property(p_self.get_object(), StringName(_get<STRING>(p_index)), r_ret);
 		case Variant::DICTIONARY:
-			return _get_dictionary(VI::get<DICTIONARY>(p_self), p_index, r_ret);
+			return _get_dictionary(_get<DICTIONARY>(p_self), p_index, r_ret);
 		case Variant::ARRAY:
-			return _get_array(VI::get<ARRAY>(p_self), p_index, r_ret);
+			return _get_array(_get<ARRAY>(p_self), p_index, r_ret);
 		case Variant::POOL_BYTE_ARRAY:
-			return _get_pool(VI::get<POOL_BYTE_ARRAY>(p_self), p_index, r_ret);
+			return _get_pool(_get<POOL_BYTE_ARRAY>(p_self), p_index, r_ret);
 		case Variant::POOL_INT_ARRAY:
-			return _get_pool(VI::get<POOL_INT_ARRAY>(p_self), p_index, r_ret);
+			return _get_pool(_get<POOL_INT_ARRAY>(p_self), p_index, r_ret);
 		case Variant::POOL_REAL_ARRAY:
-			return _get_pool(VI::get<POOL_REAL_ARRAY>(p_self), p_index, r_ret);
+			return _get_pool(_get<POOL_REAL_ARRAY>(p_self), p_index, r_ret);
 		case Variant::POOL_STRING_ARRAY:
-			return _get_pool(VI::get<POOL_STRING_ARRAY>(p_self), p_index, r_ret);
+			return _get_pool(_get<POOL_STRING_ARRAY>(p_self), p_index, r_ret);
 		case Variant::POOL_VECTOR2_ARRAY:
-			return _get_pool(VI::get<POOL_VECTOR2_ARRAY>(p_self), p_index, r_ret);
+			return _get_pool(_get<POOL_VECTOR2_ARRAY>(p_self), p_index, r_ret);
 		case Variant::POOL_VECTOR3_ARRAY:
-			return _get_pool(VI::get<POOL_VECTOR3_ARRAY>(p_self), p_index, r_ret);
+			return _get_pool(_get<POOL_VECTOR3_ARRAY>(p_self), p_index, r_ret);
 		case Variant::POOL_COLOR_ARRAY:
-			return _get_pool(VI::get<POOL_COLOR_ARRAY>(p_self), p_index, r_ret);
+			return _get_pool(_get<POOL_COLOR_ARRAY>(p_self), p_index, r_ret);
 		default:
 			return false;
 	}
@@ -1763,30 +1765,30 @@ bool _set_indexed(Variant &r_self, const Variant &p_index, const Variant &p_valu
 		case Variant::COLOR:
 			return _set_math<COLOR>(r_self, p_index, p_value);
 		case Variant::STRING:
-			return _set_char(VI::get_mut<STRING>(r_self), p_index, p_value);
+			return _set_char(_get_mut<STRING>(r_self), p_index, p_value);
 		case Variant::OBJECT:
-			return p_index.get_type() == Variant::STRING && _set_property(r_self.get_object(), StringName(VI::get<STRING>(p_index)), p_value);
+			return p_index.get_type() == Variant::STRING && _set_property(r_self.get_object(), StringName(_get<STRING>(p_index)), p_value);
 		case Variant::DICTIONARY: {
 			Variant value = p_value; // p_value may live inside the dictionary
-			VI::get_mut<DICTIONARY>(r_self)[p_index] = value;
+			_get_mut<DICTIONARY>(r_self)[p_index] = value;
 			return true;
 		}
 		case Variant::ARRAY:
-			return _set_array(VI::get_mut<ARRAY>(r_self), p_index, p_value);
+			return _set_array(_get_mut<ARRAY>(r_self), p_index, p_value);
 		case Variant::POOL_BYTE_ARRAY:
-			return _set_pool(VI::get_mut<POOL_BYTE_ARRAY>(r_self), p_index, p_value);
+			return _set_pool(_get_mut<POOL_BYTE_ARRAY>(r_self), p_index, p_value);
 		case Variant::POOL_INT_ARRAY:
-			return _set_pool(VI::get_mut<POOL_INT_ARRAY>(r_self), p_index, p_value);
+			return _set_pool(_get_mut<POOL_INT_ARRAY>(r_self), p_index, p_value);
 		case Variant::POOL_REAL_ARRAY:
-			return _set_pool(VI::get_mut<POOL_REAL_ARRAY>(r_self), p_index, p_value);
+			return _set_pool(_get_mut<POOL_REAL_ARRAY>(r_self), p_index, p_value);
 		case Variant::POOL_STRING_ARRAY:
-			return _set_pool(VI::get_mut<POOL_STRING_ARRAY>(r_self), p_index, p_value);
+			return _set_pool(_get_mut<POOL_STRING_ARRAY>(r_self), p_index, p_value);
 		case Variant::POOL_VECTOR2_ARRAY:
-			return _set_pool(VI::get_mut<POOL_VECTOR2_ARRAY>(r_self), p_index, p_value);
+			return _set_pool(_get_mut<POOL_VECTOR2_ARRAY>(r_self), p_index, p_value);
 		case Variant::POOL_VECTOR3_ARRAY:
-			return _set_pool(VI::get_mut<POOL_VECTOR3_ARRAY>(r_self), p_index, p_value);
+			return _set_pool(_get_mut<POOL_VECTOR3_ARRAY>(r_self), p_index, p_value);
 		case Variant::POOL_COLOR_ARRAY:
-			return _set_pool(VI::get_mut<POOL_COLOR_ARRAY>(r_self), p_index, p_value);
+			return _set_pool(_get_mut<POOL_COLOR_ARRAY>(r_self), p_index, p_value);
 		default:
 			return false;
 	}
@@ -1820,7 +1822,7 @@ Variant Variant::get_named(const StringName &p_name, bool *r_valid) const {
 			valid = _get_property(get_object(), p_name, ret);
 			break;
 		case DICTIONARY:
-			valid = _get_dictionary(VI::get<DICTIONARY>(*this), Variant(p_name), ret);
+			valid = _get_dictionary(_get<DICTIONARY>(*this), Variant(p_name), ret);
 			break;
 		default:
 			valid = _get_named_member(*this, p_name, ret);
@@ -1840,7 +1842,7 @@ void Variant::set_named(const StringName &p_name, const Variant &p_value, bool *
 			break;
 		case DICTIONARY: {
 			Variant value = p_value; // p_value may live inside the dictionary
-			VI::get_mut<DICTIONARY>(*this)[Variant(p_name)] = value;
+			_get_mut<DICTIONARY>(*this)[Variant(p_name)] = value;
 		} break;
 		default:
 			valid = _set_named_member(*this, p_name, p_value);
@@ -1869,20 +1871,20 @@ struct IntRange {
 bool _range_of(const Variant &p_self, IntRange &r_range) {
 	switch (p_self.get_type()) {
 		case Variant::INT:
-			r_range = { 0, VI::get<INT>(p_self), 1 };
+			r_range = { 0, _get<INT>(p_self), 1 };
 			return true;
 		case Variant::REAL:
 			// An integer is below r exactly when it is below r rounded up.
-			r_range = { 0, _to_int(std::ceil(VI::get<REAL>(p_self))), 1 };
+			r_range = { 0, _to_int(std::ceil(_get<REAL>(p_self))), 1 };
 			return true;
 		case Variant::VECTOR2: {
-			const Vector2 &v = VI::get<VECTOR2>(p_self);
+			const Vector2 &v = _get<VECTOR2>(p_self);
 			r_range = { _to_int(v.x), _to_int(v.y), 1 };
 			return true;
 		}
 		case Variant::VECTOR3: {
 			// A step of 0 would never arrive: such a range is empty.
-			const Vector3 &v = VI::get<VECTOR3>(p_self);
+			const Vector3 &v = _get<VECTOR3>(p_self);
 			r_range = { _to_int(v.x), _to_int(v.y), _to_int(v.z) };
 			return true;
 		}
@@ -1895,23 +1897,23 @@ bool _range_of(const Variant &p_self, IntRange &r_range) {
 int _sequence_size(const Variant &p_self) {
 	switch (p_self.get_type()) {
 		case Variant::STRING:
-			return VI::get<STRING>(p_self).length();
+			return _get<STRING>(p_self).length();
 		case Variant::ARRAY:
-			return VI::get<ARRAY>(p_self).size();
+			return _get<ARRAY>(p_self).size();
 		case Variant::POOL_BYTE_ARRAY:
-			return VI::get<POOL_BYTE_ARRAY>(p_self).size();
+			return _get<POOL_BYTE_ARRAY>(p_self).size();
 		case Variant::POOL_INT_ARRAY:
-			return VI::get<POOL_INT_ARRAY>(p_self).size();
+			return _get<POOL_INT_ARRAY>(p_self).size();
 		case Variant::POOL_REAL_ARRAY:
-			return VI::get<POOL_REAL_ARRAY>(p_self).size();
+			return _get<POOL_REAL_ARRAY>(p_self).size();
 		case Variant::POOL_STRING_ARRAY:
-			return VI::get<POOL_STRING_ARRAY>(p_self).size();
+			return _get<POOL_STRING_ARRAY>(p_self).size();
 		case Variant::POOL_VECTOR2_ARRAY:
-			return VI::get<POOL_VECTOR2_ARRAY>(p_self).size();
+			return _get<POOL_VECTOR2_ARRAY>(p_self).size();
 		case Variant::POOL_VECTOR3_ARRAY:
-			return VI::get<POOL_VECTOR3_ARRAY>(p_self).size();
+			return _get<POOL_VECTOR3_ARRAY>(p_self).size();
 		case Variant::POOL_COLOR_ARRAY:
-			return VI::get<POOL_COLOR_ARRAY>(p_self).size();
+			return _get<POOL_COLOR_ARRAY>(p_self).size();
 		default:
 			return -1;
 	}
@@ -1965,7 +1967,7 @@ bool _range_next(const IntRange &p_range, Variant &r_iter, bool &r_valid) {
 		return false;
 	}
 	int64_t next;
-	if (__builtin_add_overflow(VI::get<INT>(r_iter), p_range.step, &next) || !p_range.contains(next)) {
+	if (__builtin_add_overflow(_get<INT>(r_iter), p_range.step, &next) || !p_range.contains(next)) {
 		return false;
 	}
 	r_iter = next;
@@ -1977,7 +1979,7 @@ bool _sequence_next(int p_size, Variant &r_iter, bool &r_valid) {
 		r_valid = false;
 		return false;
 	}
-	int64_t at = VI::get<INT>(r_iter);
+	int64_t at = _get<INT>(r_iter);
 	if (at < 0 || at + 1 >= p_size) {
 		return false;
 	}
@@ -2003,7 +2005,7 @@ bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 	}
 	switch (type) {
 		case DICTIONARY: {
-			const Variant *first = VI::get<DICTIONARY>(*this).next(nullptr);
+			const Variant *first = _get<DICTIONARY>(*this).next(nullptr);
 			if (!first) {
 				return false;
 			}
@@ -2030,7 +2032,7 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 	}
 	switch (type) {
 		case DICTIONARY: {
-			const Variant *next = VI::get<DICTIONARY>(*this).next(&r_iter);
+			const Variant *next = _get<DICTIONARY>(*this).next(&r_iter);
 			if (!next) {
 				return false;
 			}
@@ -2135,15 +2137,15 @@ Transform _lerp(const Transform &p_a, const Transform &p_b, float p_t) {
 
 template <Variant::Type T>
 void _interpolate(const Variant &p_a, const Variant &p_b, float p_t, Variant &r_dst) {
-	r_dst = _lerp(VI::get<T>(p_a), VI::get<T>(p_b), p_t);
+	r_dst = _lerp(_get<T>(p_a), _get<T>(p_b), p_t);
 }
 
 // Pools of numbers and vectors mix element by element when the sizes agree;
 // otherwise the first value stands.
 template <Variant::Type T>
 void _interpolate_pool(const Variant &p_a, const Variant &p_b, float p_t, Variant &r_dst) {
-	const VariantType<T> &a = VI::get<T>(p_a);
-	const VariantType<T> &b = VI::get<T>(p_b);
+	const VariantType<T> &a = _get<T>(p_a);
+	const VariantType<T> &b = _get<T>(p_b);
 	int n = a.size();
 	if (n != b.size()) {
 		r_dst = p_a;
@@ -2186,7 +2188,7 @@ Rect2 _add_scaled(const Rect2 &p_a, const Rect2 &p_b, float p_c) {
 
 template <Variant::Type T>
 void _blend(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst) {
-	r_dst = _add_scaled(VI::get<T>(p_a), VI::get<T>(p_b), p_c);
+	r_dst = _add_scaled(_get<T>(p_a), _get<T>(p_b), p_c);
 }
 
 } // namespace
