@@ -873,7 +873,7 @@ constexpr OperatorTable operator_table = _build_operator_table();
 
 void Variant::evaluate(const Operator &p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
 	r_valid = true;
-	// Operator numbers may come from compiled files: refuse unknown ones.
+	// OP_MAX (and anything above it a caller let through) is no operator.
 	if (unlikely(uint32_t(p_op) >= uint32_t(OP_MAX))) {
 		r_valid = false;
 		return;
