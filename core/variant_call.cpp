@@ -1047,7 +1047,7 @@ void Variant::get_method_list(Vector<MethodInfo> *r_list) const {
 		return;
 	}
 	for (const StringName &name : data->method_order) {
-		r_list->push_back(_VariantCall::method_info(name, data->methods.at(name)));
+		r_list->push_back(_VariantCall::method_info(name, data->methods.find(name)->second));
 	}
 }
 
