@@ -20,7 +20,8 @@ protected:
 	static const char *plain_label(int p_type);
 
 public:
-	enum ErrorType {
+	// Any int is a valid value: unknown types print as errors.
+	enum ErrorType : int {
 		LOG_ERROR,
 		LOG_WARNING,
 		LOG_SCRIPT,

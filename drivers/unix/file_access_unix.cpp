@@ -79,6 +79,7 @@ void FileAccessUnix::seek(uint64_t p_position) {
 
 void FileAccessUnix::seek_end(int64_t p_position) {
 	ERR_FAIL_COND(!f);
+	last_error = OK;
 	if (fseeko(f, off_t(p_position), SEEK_END) != 0) {
 		check_errors();
 	}
