@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <stdio_ext.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -110,6 +114,41 @@ TEST(Handlers, PrintingWorksWithoutAnOS) {
 	EXPECT_FALSE(_err_error_exists);
 }
 
+TEST(Handlers, ReportsFromManyThreadsStayWhole) {
+	TestOS t;
+	std::vector<std::thread> threads;
+	for (int i = 0; i < 4; i++) {
+		threads.emplace_back([i]() {
+			for (int j = 0; j < 200; j++) {
+				ERR_PRINT(String("report ") + itos(i));
+				print_line(String("line ") + itos(i));
+			}
+		});
+	}
+	for (std::thread &th : threads) {
+		th.join();
+	}
+	std::istringstream lines(t.capture->err);
+	std::string first, second;
+	int reports = 0;
+	while (std::getline(lines, first)) {
+		ASSERT_TRUE(std::getline(lines, second));
+		ASSERT_EQ(first.rfind("**ERROR**: report ", 0), 0u) << first;
+		std::string code = first.substr(11);
+		std::string tail = "() - " + code;
+		ASSERT_GE(second.size(), tail.size());
+		ASSERT_EQ(second.substr(second.size() - tail.size()), tail) << second;
+		reports++;
+	}
+	EXPECT_EQ(reports, 800);
+	EXPECT_EQ(std::count(t.capture->out.begin(), t.capture->out.end(), '\n'), 800);
+}
+
+TEST(Handlers, StdoutIsLineBufferedWhenPiped) {
+	TestOS t;
+	EXPECT_TRUE(isatty(STDOUT_FILENO) || __flbf(stdout));
+}
+
 TEST(Handlers, VerbosePrintsOnlyWhenAsked) {
 	TestOS t;
 	print_verbose("quiet");
@@ -128,6 +167,23 @@ TEST(Signals, TerminationAsksTheLoopToQuit) {
 	raise(SIGINT);
 	EXPECT_TRUE(OS::is_quit_requested());
 	OS::clear_quit_request();
+}
+
+std::atomic<int> debug_breaks{ 0 };
+
+void count_debug_break() {
+	debug_breaks++;
+}
+
+TEST(Signals, InterruptGoesToARegisteredDebugger) {
+	TestOS t;
+	OS::clear_quit_request();
+	OS::set_debug_break_func(count_debug_break);
+	t.os.initialize_debugging();
+	raise(SIGINT);
+	EXPECT_EQ(debug_breaks.load(), 1);
+	EXPECT_FALSE(OS::is_quit_requested());
+	OS::set_debug_break_func(nullptr);
 }
 
 TEST(SignalsDeathTest, SecondTerminationWhilePendingEndsTheProcess) {
