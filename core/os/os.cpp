@@ -158,8 +158,8 @@ void OS::_ensure_user_data_dir() {
 	ERR_FAIL_COND(err != OK);
 }
 
-String OS::get_system_dir(SystemDir) const {
-	return ".";
+String OS::get_system_dir(SystemDir) {
+	return String();
 }
 
 void OS::set_cmdline(const String &p_execpath, const Vector<String> &p_args) {

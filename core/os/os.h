@@ -227,7 +227,8 @@ public:
 	String get_safe_dir_name(const String &p_dir_name, bool p_allow_dir_separator = false) const;
 	// Creates the user data directory when it cannot be opened.
 	void _ensure_user_data_dir();
-	virtual String get_system_dir(SystemDir p_dir) const;
+	// A standard user folder; "" when it is unknown.
+	virtual String get_system_dir(SystemDir p_dir);
 
 	// --- Power ---
 	virtual PowerState get_power_state() { return POWERSTATE_UNKNOWN; }

@@ -418,7 +418,7 @@ Error OS_Unix::get_dynamic_library_symbol_handle(void *p_library_handle, const S
 
 // --- System folders ---
 
-String OS_Unix::get_system_dir(SystemDir p_dir) const {
+String OS_Unix::get_system_dir(SystemDir p_dir) {
 	const char *kind;
 	switch (p_dir) {
 		case SYSTEM_DIR_DESKTOP:
@@ -443,6 +443,6 @@ String OS_Unix::get_system_dir(SystemDir p_dir) const {
 	}
 	String pipe;
 	Vector<String> arg = { String(kind) };
-	Error err = const_cast<OS_Unix *>(this)->execute("xdg-user-dir", arg, true, nullptr, &pipe);
+	Error err = execute("xdg-user-dir", arg, true, nullptr, &pipe);
 	return err == OK ? pipe.strip_edges() : String();
 }

@@ -43,7 +43,7 @@ public:
 	Error close_dynamic_library(void *p_library_handle) override;
 	Error get_dynamic_library_symbol_handle(void *p_library_handle, const String &p_name, void *&r_symbol_handle, bool p_optional = false) override;
 
-	String get_system_dir(SystemDir p_dir) const override;
+	String get_system_dir(SystemDir p_dir) override;
 	void initialize_debugging() override;
 
 	OS_Unix();

@@ -25,6 +25,7 @@ Thread *ThreadPosix::create_func_posix(ThreadCreateCallback p_callback, void *p_
 	int err = pthread_create(&t->pthread, &attr, thread_callback, t);
 	pthread_attr_destroy(&attr);
 	if (err != 0) {
+		t->joined = true; // there is no thread to wait for
 		delete t;
 		ERR_FAIL_COND_V(err != 0, nullptr);
 	}
