@@ -148,7 +148,7 @@ String RotatedFileLogger::backup_name() const {
 	time_t now = time(nullptr);
 	struct tm local;
 	localtime_r(&now, &local);
-	char stamp[80]; // room for any int, although each field has its fixed width
+	char stamp[80]; // wide enough for any int in the fields
 	snprintf(stamp, sizeof(stamp), "-%04d-%02d-%02d-%02d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 	String name = base_path.get_basename() + stamp;
 	String ext = base_path.get_extension();

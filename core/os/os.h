@@ -24,6 +24,8 @@ struct UserDataDirSettings {
 };
 
 class OS {
+	friend class Main; // hands the main loop over (set_main_loop)
+
 	static OS *singleton; // the one platform object, or null
 	// Set by the termination signals; polled by the frame loop.
 	static std::atomic<bool> quit_requested;

@@ -180,8 +180,9 @@ TEST(Signals, InterruptGoesToARegisteredDebugger) {
 	OS::clear_quit_request();
 	OS::set_debug_break_func(count_debug_break);
 	t.os.initialize_debugging();
+	int before = debug_breaks.load();
 	raise(SIGINT);
-	EXPECT_EQ(debug_breaks.load(), 1);
+	EXPECT_EQ(debug_breaks.load(), before + 1);
 	EXPECT_FALSE(OS::is_quit_requested());
 	OS::set_debug_break_func(nullptr);
 }

@@ -129,6 +129,20 @@ TEST(Paths, EnvironmentAndExecutable) {
 	EXPECT_EQ(t.os.set_cwd("/nonexistent/dir"), ERR_CANT_OPEN);
 }
 
+TEST(Paths, DynamicLibraries) {
+	TestOS t;
+	void *lib = nullptr;
+	ASSERT_EQ(t.os.open_dynamic_library("libm.so.6", lib), OK);
+	void *symbol = nullptr;
+	EXPECT_EQ(t.os.get_dynamic_library_symbol_handle(lib, "cos", symbol), OK);
+	EXPECT_NE(symbol, nullptr);
+	EXPECT_EQ(t.os.get_dynamic_library_symbol_handle(lib, "no_such_symbol_here", symbol, true), ERR_CANT_RESOLVE);
+	EXPECT_EQ(t.capture->err, "");
+	EXPECT_EQ(t.os.close_dynamic_library(lib), OK);
+	EXPECT_EQ(t.os.open_dynamic_library("/nonexistent/libnothing.so", lib), ERR_CANT_OPEN);
+	EXPECT_NE(t.capture->err.find("Can't open dynamic library: /nonexistent/libnothing.so"), std::string::npos);
+}
+
 TEST(Paths, HeadlessAnswers) {
 	TestOS t;
 	EXPECT_EQ(str(t.os.get_name()), "Server");
