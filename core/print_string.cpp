@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-bool _print_line_enabled = true;
-bool _print_error_enabled = true;
+std::atomic<bool> _print_line_enabled{ true };
+std::atomic<bool> _print_error_enabled{ true };
 
 static PrintHandlerList *print_handler_list = nullptr; // newest first
 
