@@ -7,6 +7,7 @@
 #include "core/ustring.h"
 
 #include <algorithm>
+#include <cstring>
 
 // Control characters and the space.
 static bool is_blank(CharType p_char) {
@@ -145,6 +146,7 @@ String String::strip_escapes() const {
 
 // Membership in a set of characters: a short set is scanned, a long one is
 // sorted once and searched by halves, so stripping stays near-linear.
+namespace {
 class CharSet {
 	static constexpr int SCAN_MAX = 16; // sets up to this size are scanned
 	String _chars; // the members, sorted when the set is long
@@ -165,6 +167,7 @@ public:
 		return std::find(c, c + n, p_char) != c + n;
 	}
 };
+} // namespace
 
 String String::lstrip(const String &p_chars) const {
 	CharSet set(p_chars);

@@ -7,6 +7,7 @@
 #include "core/ustring.h"
 
 #include <algorithm>
+#include <cstring>
 
 static CharType same_char(CharType p_char) {
 	return p_char;

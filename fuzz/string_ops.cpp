@@ -53,15 +53,15 @@ static int reference_find(const String &p_text, const String &p_pattern) {
 	return -1;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	if (size == 0) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
+	if (p_size == 0) {
 		return 0;
 	}
 	_print_line_enabled = false; // invalid UTF-8 after decoding is reported
 	_print_error_enabled = false;
-	uint8_t options = data[0];
-	const uint8_t *rest = data + 1;
-	size_t rest_len = size - 1;
+	uint8_t options = p_data[0];
+	const uint8_t *rest = p_data + 1;
+	size_t rest_len = p_size - 1;
 	const uint8_t *zero = static_cast<const uint8_t *>(memchr(rest, 0, rest_len));
 	size_t text_len = zero ? size_t(zero - rest) : rest_len;
 	String text = from_bytes(rest, text_len);

@@ -11,8 +11,8 @@ namespace {
 
 TEST(StringEdit, InsertAndErase) {
 	struct InsertCase {
-		int at;
-		const char *expected;
+		int at; // insertion position
+		const char *expected; // the result
 	};
 	const InsertCase inserts[] = { { 0, "XYabc" }, { 2, "abXYc" }, { 3, "abcXY" }, { 4, "abc" }, { -1, "abc" } };
 	for (const InsertCase &c : inserts) {
@@ -21,9 +21,9 @@ TEST(StringEdit, InsertAndErase) {
 	EXPECT_EQ(u8(String().insert(0, "x")), "x");
 
 	struct EraseCase {
-		int pos;
-		int chars;
-		const char *expected;
+		int pos; // first character removed
+		int chars; // how many
+		const char *expected; // the text afterwards
 	};
 	const EraseCase erases[] = {
 		{ 1, 2, "ad" },
@@ -48,11 +48,11 @@ TEST(StringEdit, InsertAndErase) {
 }
 
 struct ReplaceCase {
-	const char *text;
-	const char *key;
-	const char *with;
-	const char *replace;
-	const char *first;
+	const char *text; // the input
+	const char *key; // what is replaced
+	const char *with; // its replacement
+	const char *replace; // result of replace
+	const char *first; // result of replace_first
 };
 
 TEST(StringEdit, ReplaceTable) {
@@ -127,10 +127,10 @@ TEST(StringEdit, Padding) {
 	EXPECT_EQ(u8(String("7").lpad(INT_MAX, "xy")), "7");
 
 	struct PadCase {
-		const char *text;
-		int digits;
-		const char *zeros;
-		const char *decimals;
+		const char *text; // the input
+		int digits; // argument of both calls
+		const char *zeros; // result of pad_zeros
+		const char *decimals; // result of pad_decimals
 	};
 	const PadCase cases[] = {
 		{ "5", 3, "005", "5.000" },
@@ -150,9 +150,9 @@ TEST(StringEdit, Padding) {
 
 TEST(StringEdit, CaseStyles) {
 	struct StyleCase {
-		const char *text;
-		const char *underscore;
-		const char *capitalized;
+		const char *text; // the input
+		const char *underscore; // result of camelcase_to_underscore
+		const char *capitalized; // result of capitalize
 	};
 	const StyleCase cases[] = {
 		{ "camelCaseName", "camel_case_name", "Camel Case Name" },
@@ -174,8 +174,8 @@ TEST(StringEdit, CaseStyles) {
 
 TEST(StringEdit, Dedent) {
 	struct DedentCase {
-		const char *text;
-		const char *expected;
+		const char *text; // the input
+		const char *expected; // the result
 	};
 	const DedentCase cases[] = {
 		{ "    a\n      b\n    c", "a\n  b\nc" },
@@ -193,9 +193,9 @@ TEST(StringEdit, Dedent) {
 
 TEST(StringEdit, WordWrap) {
 	struct WrapCase {
-		const char *text;
-		int width;
-		const char *expected;
+		const char *text; // the input
+		int width; // characters per line
+		const char *expected; // the result
 	};
 	const WrapCase cases[] = {
 		{ "the quick brown fox", 10, "the quick\nbrown fox" },

@@ -8,8 +8,8 @@ using string_test::u8;
 namespace {
 
 struct EscapeCase {
-	const char *text;
-	const char *escaped;
+	const char *text; // the input
+	const char *escaped; // the result
 };
 
 TEST(StringEscape, CEscape) {

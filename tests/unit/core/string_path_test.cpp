@@ -8,8 +8,8 @@ using string_test::u8;
 namespace {
 
 struct PathCase {
-	const char *path;
-	const char *expected;
+	const char *path; // the input
+	const char *expected; // the result
 };
 
 TEST(StringPath, SimplifyPath) {
@@ -36,11 +36,11 @@ TEST(StringPath, SimplifyPath) {
 
 TEST(StringPath, BaseDirFileBasenameExtension) {
 	struct SplitCase {
-		const char *path;
-		const char *base_dir;
-		const char *file;
-		const char *basename;
-		const char *extension;
+		const char *path; // the input
+		const char *base_dir; // result of get_base_dir
+		const char *file; // result of get_file
+		const char *basename; // result of get_basename
+		const char *extension; // result of get_extension
 	};
 	const SplitCase cases[] = {
 		{ "res://a/b.png", "res://a", "b.png", "res://a/b", "png" },
@@ -82,9 +82,9 @@ TEST(StringPath, AbsoluteRelativeAndResource) {
 
 TEST(StringPath, PlusFile) {
 	struct JoinCase {
-		const char *base;
-		const char *file;
-		const char *expected;
+		const char *base; // the directory
+		const char *file; // what is appended
+		const char *expected; // the result
 	};
 	const JoinCase cases[] = {
 		{ "res://a", "b.png", "res://a/b.png" },
@@ -101,9 +101,9 @@ TEST(StringPath, PlusFile) {
 
 TEST(StringPath, RelativePaths) {
 	struct RelCase {
-		const char *from;
-		const char *to;
-		const char *expected;
+		const char *from; // the starting directory
+		const char *to; // the target
+		const char *expected; // the result
 	};
 	const RelCase dirs[] = {
 		{ "res://a/b", "res://a/c", "../c/" },

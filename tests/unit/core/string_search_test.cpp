@@ -11,10 +11,10 @@ using string_test::u8;
 namespace {
 
 struct FindCase {
-	const char *text;
-	const char *what;
-	int from;
-	int expected;
+	const char *text; // the text searched
+	const char *what; // the pattern
+	int from; // the start argument
+	int expected; // the position found
 };
 
 TEST(StringSearch, FindTable) {
@@ -149,10 +149,10 @@ TEST(StringSearch, PrefixSuffixAndEnclosure) {
 }
 
 struct MatchCase {
-	const char *text;
-	const char *pattern;
-	bool match;
-	bool matchn;
+	const char *text; // the text
+	const char *pattern; // the wild-card pattern
+	bool match; // result of match
+	bool matchn; // result of matchn
 };
 
 TEST(StringSearch, WildcardTable) {
@@ -206,9 +206,9 @@ TEST(StringSearch, OrdAt) {
 }
 
 struct SliceCase {
-	int from;
-	int chars;
-	const char *expected;
+	int from; // first character
+	int chars; // how many (negative: to the end)
+	const char *expected; // the result
 };
 
 TEST(StringSlice, SubstrLeftRight) {
@@ -256,12 +256,12 @@ TEST(StringSlice, GetSlice) {
 }
 
 struct SplitCase {
-	const char *text;
-	const char *delimiter;
-	bool allow_empty;
-	int maxsplit;
-	const char *split;
-	const char *rsplit;
+	const char *text; // the input
+	const char *delimiter; // where to split
+	bool allow_empty; // keep empty pieces
+	int maxsplit; // most splits made (0: no limit)
+	const char *split; // pieces of split
+	const char *rsplit; // pieces of rsplit
 };
 
 TEST(StringSlice, SplitAndRsplitTable) {

@@ -118,6 +118,12 @@ TEST(StringUtf8, DecoderLengthsAndByteOrderMark) {
 	String target = "old";
 	EXPECT_TRUE(target.parse_utf8(nullptr));
 	EXPECT_EQ(target, "old");
+	// Only the first mark is skipped; a second one is the character U+FEFF,
+	// which the next decoding of the encoded text takes for a mark again.
+	String feff = String::utf8("\xEF\xBB\xBF\xEF\xBB\xBF" "A");
+	ASSERT_EQ(feff.length(), 2);
+	EXPECT_EQ(feff[0], 0xFEFF);
+	EXPECT_EQ(String::utf8(feff.utf8().get_data()), "A");
 	// A mark cut short is not skipped: EF opens a three-byte sequence.
 	std::string out = captured_output([&] { EXPECT_TRUE(target.parse_utf8("\xEF\xBB", 2)); });
 	EXPECT_NE(out.find("Unicode error: no space left"), std::string::npos);
