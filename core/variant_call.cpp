@@ -550,17 +550,17 @@ void _VariantCall::register_plane_methods() {
 	add("has_point", [](const Plane &p_self, const Vector3 &p_point, real_t p_epsilon) { return p_self.has_point(p_point, p_epsilon); }, { "point", "epsilon" }, { CMP_EPSILON });
 	add("intersect_3", [](const Plane &p_self, const Plane &p_b, const Plane &p_c) {
 		Vector3 result;
-		return p_self.intersect_3(p_b, p_c, &result) ? Variant(result) : Variant();
+		return p_self.intersect_3(p_b, p_c, result) ? Variant(result) : Variant();
 	},
 			{ "b", "c" });
 	add("intersects_ray", [](const Plane &p_self, const Vector3 &p_from, const Vector3 &p_dir) {
 		Vector3 result;
-		return p_self.intersects_ray(p_from, p_dir, &result) ? Variant(result) : Variant();
+		return p_self.intersects_ray(p_from, p_dir, result) ? Variant(result) : Variant();
 	},
 			{ "from", "dir" });
 	add("intersects_segment", [](const Plane &p_self, const Vector3 &p_begin, const Vector3 &p_end) {
 		Vector3 result;
-		return p_self.intersects_segment(p_begin, p_end, &result) ? Variant(result) : Variant();
+		return p_self.intersects_segment(p_begin, p_end, result) ? Variant(result) : Variant();
 	},
 			{ "begin", "end" });
 	add("is_point_over", [](const Plane &p_self, const Vector3 &p_point) { return p_self.is_point_over(p_point); }, { "point" });
@@ -959,7 +959,7 @@ void Variant::call_ptr(const StringName &p_method, const Variant **p_args, int p
 		r_error.error = CallError::CALL_TOO_MANY_ARGUMENTS;
 		r_error.argument = _VariantCall::MAX_ARGS;
 		ERR_FAIL_COND(p_argcount > 5);
-		r_error.error = CallError::CALL_OK;
+		r_error = CallError();
 		_VariantCall::call_builtin(*this, p_method, p_args, p_argcount, ret, r_error);
 	}
 	if (r_error.error == CallError::CALL_OK && r_ret) {
