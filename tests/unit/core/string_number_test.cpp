@@ -239,7 +239,8 @@ TEST(StringNumber, ToDoubleClampsHugeExponents) {
 		double value = 0;
 		std::string out = captured_output([&] { value = String(c.text).to_double(); });
 		EXPECT_EQ(value, c.value) << c.text;
-		EXPECT_EQ(occurrences(out, "Exponent too high"), 1) << c.text;
+		// One report; its plain form names the message twice (detail and code).
+		EXPECT_EQ(occurrences(out, "**ERROR**: Exponent too high"), 1) << c.text;
 		EXPECT_NE(out.find("built_in_strtod"), std::string::npos) << out;
 		EXPECT_NE(out.find("core/ustring.cpp"), std::string::npos) << out;
 	}
