@@ -13,6 +13,7 @@
 
 #include "core/nesting_guard.h"
 #include "core/object.h"
+#include "core/variant_format.h"
 #include "core/variant_internal.h"
 
 #include <cmath>
@@ -514,51 +515,13 @@ void _int_modulo(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r
 	_put(r_ret, m);
 }
 
-// How the formatter sees one value.
-FormatArg _format_arg(const Variant &p_value) {
-	FormatArg arg;
-	switch (p_value.get_type()) {
-		case Variant::INT:
-			arg.kind = FormatArg::INT;
-			arg.i = _get<INT>(p_value);
-			break;
-		case Variant::REAL:
-			arg.kind = FormatArg::REAL;
-			arg.r = _get<REAL>(p_value);
-			break;
-		case Variant::STRING:
-			arg.kind = FormatArg::STRING;
-			break;
-		default:
-			break;
-	}
-	arg.text = p_value;
-	return arg;
-}
-
-void _format(const String &p_format, const Vector<FormatArg> &p_args, Variant &r_ret, bool &r_valid) {
+// String % values: the elements of an Array, or the one value. A failed
+// format gives its message as the result, with valid false.
+void _format(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
 	bool error = true;
-	String text = p_format.sprintf(p_args, &error);
+	String text = _get<STRING>(p_a).sprintf(variant_format_args(p_b), &error);
 	r_valid = !error;
 	_put(r_ret, text);
-}
-
-// String % Array: the array's elements are the values.
-void _format_array(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
-	const Array &values = _get<ARRAY>(p_b);
-	Vector<FormatArg> args;
-	args.resize(values.size());
-	for (int i = 0; i < values.size(); i++) {
-		args.write(i) = _format_arg(values[i]);
-	}
-	_format(_get<STRING>(p_a), args, r_ret, r_valid);
-}
-
-// String % anything else: the one value.
-void _format_value(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
-	Vector<FormatArg> args;
-	args.push_back(_format_arg(p_b));
-	_format(_get<STRING>(p_a), args, r_ret, r_valid);
 }
 
 void _string_concat(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &) {
@@ -847,8 +810,7 @@ constexpr void OperatorTable::def_integer_and_logic() {
 	def<_binary<BitXor, INT, INT>>(Variant::OP_BIT_XOR, INT, INT);
 	def_unary<_unary<BitNegate, INT>>(Variant::OP_BIT_NEGATE, INT);
 
-	def_unary<_format_value>(Variant::OP_MODULE, STRING);
-	def<_format_array>(Variant::OP_MODULE, STRING, ARRAY);
+	def_unary<_format>(Variant::OP_MODULE, STRING);
 	def_all<_string_concat>(Variant::OP_STRING_CONCAT);
 	def_all<_logic_and>(Variant::OP_AND);
 	def_all<_logic_or>(Variant::OP_OR);

@@ -426,6 +426,43 @@ TEST(VariantEvaluate, EveryPairIsSafeAndMirrorsAgree) {
 	}
 }
 
+// Other values of every type, to meet the samples in unequal pairs.
+std::vector<Variant> other_samples() {
+	static Object object;
+	return {
+		Variant(), false, -3, 2.5, "t", Vector2(1, 3), Rect2(), Vector3(0, 2, 3),
+		Transform2D(Vector2(2, 0), Vector2(0, 2), Vector2()), Plane(), Quat(1, 0, 0, 0), ::AABB(), Basis(2, 0, 0, 0, 2, 0, 0, 0, 2), Transform(Basis(), Vector3(1, 0, 0)),
+		Color(), NodePath("a"), RID(), &object, Dictionary(), arr({ 1, "y" }),
+		pool<uint8_t>({ 1, 2 }), pool<int>({ 0 }), pool<real_t>({ 2 }), pool<String>({ "r" }),
+		pool<Vector2>({ Vector2(-1, 0) }), pool<Vector3>({}), pool<Color>({ Color(0, 0, 0, 0) }),
+	};
+}
+
+// Containers and sorting use == and < directly; on values of one type they
+// give what evaluate gives.
+TEST(VariantEvaluate, ComparisonOperatorsAgreeWithEvaluate) {
+	std::vector<Variant> values = samples();
+	std::vector<Variant> others = other_samples();
+	values.insert(values.end(), others.begin(), others.end());
+	for (const Variant &a : values) {
+		for (const Variant &b : values) {
+			if (a.get_type() != b.get_type()) {
+				continue;
+			}
+			SCOPED_TRACE(text(a) + " vs " + text(b));
+			bool valid;
+			Variant r;
+			Variant::evaluate(Variant::OP_EQUAL, a, b, r, valid);
+			EXPECT_TRUE(valid);
+			EXPECT_EQ(bool(r), a == b);
+			Variant::evaluate(Variant::OP_LESS, a, b, r, valid);
+			if (valid) {
+				EXPECT_EQ(bool(r), a < b);
+			}
+		}
+	}
+}
+
 TEST(VariantEvaluate, SelfContainingArraysEnd) {
 	Array a;
 	a.push_back(a);
