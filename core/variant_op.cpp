@@ -16,8 +16,8 @@
 #include "core/variant_format.h"
 #include "core/variant_internal.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -60,10 +60,10 @@ constexpr Variant::Type POOL_COLOR_ARRAY = Variant::POOL_COLOR_ARRAY;
 template <Variant::Type T>
 struct Payload;
 
-#define PAYLOAD(m_type, m_cpp, m_getter)                                                                 \
-	template <>                                                                                          \
-	struct Payload<Variant::m_type> {                                                                    \
-		typedef m_cpp type;                                                                              \
+#define PAYLOAD(m_type, m_cpp, m_getter)                                                                        \
+	template <>                                                                                                 \
+	struct Payload<Variant::m_type> {                                                                           \
+		typedef m_cpp type;                                                                                     \
 		static _FORCE_INLINE_ const m_cpp &get(const Variant &p_v) { return *VariantInternal::m_getter(&p_v); } \
 		static _FORCE_INLINE_ m_cpp &get_mut(Variant &p_v) { return *VariantInternal::m_getter(&p_v); }         \
 	}
@@ -185,6 +185,34 @@ int64_t _to_int(double p_value) {
 		return std::numeric_limits<int64_t>::max();
 	}
 	return int64_t(p_value);
+}
+
+// Numbers taken from values: false for anything but int and float.
+// Reals truncate toward zero, saturating.
+bool _integer_of(const Variant &p_value, int64_t &r_int) {
+	switch (p_value.get_type()) {
+		case Variant::INT:
+			r_int = _get<INT>(p_value);
+			return true;
+		case Variant::REAL:
+			r_int = _to_int(_get<REAL>(p_value));
+			return true;
+		default:
+			return false;
+	}
+}
+
+bool _number_of(const Variant &p_value, double &r_real) {
+	switch (p_value.get_type()) {
+		case Variant::INT:
+			r_real = double(_get<INT>(p_value));
+			return true;
+		case Variant::REAL:
+			r_real = _get<REAL>(p_value);
+			return true;
+		default:
+			return false;
+	}
 }
 
 // ---------------------------------------------------------------------------
@@ -367,7 +395,6 @@ struct LessEqual {
 	static bool apply(const A &p_a, const B &p_b) { return p_a <= p_b; }
 	static bool apply(const String &p_a, const NodePath &p_b) { return p_a <= String(p_b); }
 	static bool apply(const NodePath &p_a, const String &p_b) { return String(p_a) <= p_b; }
-	static bool apply(const RID &p_a, const RID &p_b) { return !(p_b < p_a); }
 	static bool apply(Object *p_a, Object *p_b) { return !std::less<Object *>()(p_b, p_a); }
 };
 
@@ -425,6 +452,8 @@ struct Unscale {
 	static V apply(const V &p_v, N p_n) { return p_v / real_t(p_n); }
 };
 
+// For a Plane both normal and distance flip; a Color becomes its complement
+// (1 - each channel, alpha included).
 struct Negate {
 	template <class A>
 	static A apply(const A &p_a) { return -p_a; }
@@ -564,7 +593,7 @@ void _contained_in(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool 
 // ---------------------------------------------------------------------------
 // The table.
 
-constexpr int MAX_HANDLERS = 512;
+constexpr int MAX_HANDLERS = 512; // room for every registration below
 
 struct OperatorTable {
 	// Handler number for each (operator, left type, right type); 0: undefined.
@@ -658,13 +687,13 @@ struct OperatorTable {
 	}
 
 	// v * n, n * v and v / n for a vector-like v and both kinds of number.
-	template <Variant::Type V>
-	constexpr void def_scaling(bool p_number_times_v) {
+	template <Variant::Type V, bool NUMBER_TIMES_V>
+	constexpr void def_scaling() {
 		def<_binary<Scale, V, INT>>(Variant::OP_MULTIPLY, V, INT);
 		def<_binary<Scale, V, REAL>>(Variant::OP_MULTIPLY, V, REAL);
 		def<_binary<Unscale, V, INT>>(Variant::OP_DIVIDE, V, INT);
 		def<_binary<Unscale, V, REAL>>(Variant::OP_DIVIDE, V, REAL);
-		if (p_number_times_v) {
+		if constexpr (NUMBER_TIMES_V) {
 			def<_swapped<Scale, INT, V>>(Variant::OP_MULTIPLY, INT, V);
 			def<_swapped<Scale, REAL, V>>(Variant::OP_MULTIPLY, REAL, V);
 		}
@@ -772,9 +801,9 @@ constexpr void OperatorTable::def_arithmetic() {
 	def_component_wise<VECTOR3, true>();
 	def_component_wise<QUAT, false>();
 	def_component_wise<COLOR, true>();
-	def_scaling<VECTOR2>(true);
-	def_scaling<VECTOR3>(true);
-	def_scaling<COLOR>(false);
+	def_scaling<VECTOR2, true>();
+	def_scaling<VECTOR3, true>();
+	def_scaling<COLOR, false>();
 	def<_binary<Scale, QUAT, REAL>>(Variant::OP_MULTIPLY, QUAT, REAL);
 	def<_binary<Unscale, QUAT, REAL>>(Variant::OP_DIVIDE, QUAT, REAL);
 
@@ -852,33 +881,6 @@ void Variant::evaluate(const Operator &p_op, const Variant &p_a, const Variant &
 // Membership.
 
 namespace {
-
-// An integral value of a number (reals truncate toward zero, saturating).
-bool _integer_of(const Variant &p_value, int64_t &r_int) {
-	switch (p_value.get_type()) {
-		case Variant::INT:
-			r_int = _get<INT>(p_value);
-			return true;
-		case Variant::REAL:
-			r_int = _to_int(_get<REAL>(p_value));
-			return true;
-		default:
-			return false;
-	}
-}
-
-bool _number_of(const Variant &p_value, double &r_real) {
-	switch (p_value.get_type()) {
-		case Variant::INT:
-			r_real = double(_get<INT>(p_value));
-			return true;
-		case Variant::REAL:
-			r_real = _get<REAL>(p_value);
-			return true;
-		default:
-			return false;
-	}
-}
 
 bool _array_has(const Array &p_array, const Variant &p_value) {
 	for (int i = 0; i < p_array.size(); i++) {
