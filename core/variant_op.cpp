@@ -914,7 +914,7 @@ bool _pool_has_integer(const Variant &p_pool, const Variant &p_value, bool &r_va
 		return false;
 	}
 	const auto &pool = _get<P>(p_pool);
-	typename std::remove_reference_t<decltype(pool)>::Read r = pool.read();
+	typename VariantType<P>::Read r = pool.read();
 	for (int i = 0; i < pool.size(); i++) {
 		if (int64_t(r[i]) == n) {
 			return true;
