@@ -134,6 +134,21 @@ TEST(VariantCall, EveryTypeHasItsMethods) {
 	}
 }
 
+TEST(VariantCall, DefaultsFitTheirArguments) {
+	for (int t = 0; t < Variant::VARIANT_MAX; t++) {
+		CE error;
+		Vector<MethodInfo> methods;
+		construct(Variant::Type(t), {}, error).get_method_list(&methods);
+		for (const MethodInfo &m : methods) {
+			const int first = m.arguments.size() - m.default_arguments.size();
+			ASSERT_GE(first, 0) << text(m.name);
+			for (int i = 0; i < m.default_arguments.size(); i++) {
+				EXPECT_TRUE(Variant::can_convert_strict(m.default_arguments[i].get_type(), m.arguments[first + i].type)) << text(m.name);
+			}
+		}
+	}
+}
+
 struct CallCase {
 	Variant self; // the value called on
 	const char *method;
