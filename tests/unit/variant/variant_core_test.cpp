@@ -1,5 +1,6 @@
 #include "core/object.h"
 #include "core/variant.h"
+#include "core/variant_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -787,4 +788,22 @@ TEST(Array, SortingIsStableAndSafe) {
 	shuffled.shuffle();
 	shuffled.sort();
 	EXPECT_EQ(text(Variant(shuffled)), "[1, 2, 3, 4, 5]");
+}
+
+TEST(Variant, InternalAccessReachesThePayload) {
+	Variant i = 41;
+	(*VariantInternal::get_int(&i))++;
+	EXPECT_EQ(int(i), 42);
+	Variant t = Transform2D();
+	VariantInternal::get_transform2d(&t)->elements[2] = Vector2(3, 4);
+	EXPECT_EQ(text(t), "(1, 0, 0, 1, 3, 4)");
+	Variant s = "ab";
+	*VariantInternal::get_string(&s) += "c";
+	EXPECT_EQ(text(s), "abc");
+	Object plain;
+	const Variant o = &plain;
+	EXPECT_EQ(VariantInternal::get_object(&o), &plain);
+	Variant p = pool_of<int>({ 1 });
+	VariantInternal::get_int_array(&p)->push_back(2);
+	EXPECT_EQ(text(p), "[1, 2]");
 }
