@@ -1,0 +1,2 @@
+# expect exit: zero
+# reason: bad # expect exit: 'zero'

@@ -1,0 +1,5 @@
+# fake print: one
+# fake print: two
+# expect: one
+# reason: stdout differs
+# reason: +two

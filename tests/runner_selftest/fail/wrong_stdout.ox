@@ -1,0 +1,5 @@
+# fake print: actual
+# expect: wanted
+# reason: stdout differs
+# reason: -wanted
+# reason: +actual

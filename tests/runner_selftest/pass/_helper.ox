@@ -1,0 +1,2 @@
+# A helper: never run on its own, so this failing expectation never counts.
+# expect: never

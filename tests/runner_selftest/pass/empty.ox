@@ -1,0 +1,1 @@
+# No expectations: empty stdout and exit code 0.

@@ -1,0 +1,3 @@
+# fake args:
+# fake exists: expect
+# fake printerr: project started
