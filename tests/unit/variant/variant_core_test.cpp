@@ -738,7 +738,9 @@ TEST(Array, Methods) {
 	a.push_back("text");
 	EXPECT_EQ(a.max().get_type(), Variant::NIL); // no order between numbers and text
 	a.remove(0);
+	testing::internal::CaptureStderr();
 	a.remove(10); // refused with an error
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("out of size"), std::string::npos);
 	EXPECT_EQ(a.size(), 3);
 	EXPECT_EQ(a.resize(5), OK);
 	EXPECT_EQ(text(Variant(a)), "[2.5, 3, text, Null, Null]");
