@@ -209,6 +209,11 @@ TEST(VariantCall, MethodsGiveTheirResults) {
 		{ bytes({ 'h', 'i' }), "get_string_from_utf8", {}, "hi" },
 		{ bytes({ 'h', 'i', 0, 'x' }), "get_string_from_ascii", {}, "hi" },
 		{ bytes({ 1, 2, 3, 4 }), "subarray", { 1, -2 }, bytes({ 2, 3 }) },
+		{ Variant(Vector<int>{ 4, 5 }), "size", {}, 2 },
+		{ Variant(Vector<real_t>{ 1.5 }), "size", {}, 1 },
+		{ Variant(Vector<Vector2>{ Vector2() }), "size", {}, 1 },
+		{ Variant(Vector<Vector3>{ Vector3() }), "size", {}, 1 },
+		{ Variant(Vector<Color>{ Color(), Color() }), "size", {}, 2 },
 		{ names, "join", { ", " }, "x, y" },
 		{ names, "size", {}, 2 },
 	};
@@ -237,6 +242,14 @@ TEST(VariantCall, MutatingMethodsChangeTheValue) {
 	call(pool, "insert", { 0, 3 }, error);
 	call(pool, "set", { 1, 9 }, error);
 	EXPECT_EQ(text(pool), "[3, 9]");
+
+	// Pool arrays copy on write: the copy taken before the change keeps its elements.
+	Variant vectors = PoolVector2Array();
+	const Variant before = vectors;
+	call(vectors, "append", { Vector2(1, 2) }, error);
+	call(vectors, "append_array", { vectors }, error);
+	EXPECT_EQ(text(vectors), "[(1, 2), (1, 2)]");
+	EXPECT_EQ(text(before), "[]");
 
 	// Arrays are shared: the change shows through every copy.
 	Array shared;
