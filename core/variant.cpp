@@ -494,7 +494,11 @@ Variant::Variant(const Variant &p_variant) {
 }
 
 Variant::Variant(Variant &&p_variant) noexcept {
-	relocate_payload(p_variant.type, _data._mem, p_variant._data._mem);
+	if (is_plain(p_variant.type)) {
+		_data = p_variant._data;
+	} else {
+		relocate_payload(p_variant.type, _data._mem, p_variant._data._mem);
+	}
 	type = p_variant.type;
 	p_variant.type = NIL;
 }
@@ -541,7 +545,11 @@ Variant &Variant::operator=(Variant &&p_variant) noexcept {
 		return *this;
 	}
 	if (is_plain(type)) {
-		relocate_payload(p_variant.type, _data._mem, p_variant._data._mem);
+		if (is_plain(p_variant.type)) {
+			_data = p_variant._data;
+		} else {
+			relocate_payload(p_variant.type, _data._mem, p_variant._data._mem);
+		}
 		type = p_variant.type;
 		p_variant.type = NIL;
 		return *this;

@@ -754,24 +754,6 @@ void _VariantCall::register_pool_methods() {
 	add("size", [](const Pool &p_self) { return p_self.size(); });
 }
 
-// Bytes from p_from to p_to, both included; negative indices count from the end.
-static PoolByteArray _subarray(const PoolByteArray &p_bytes, int p_from, int p_to) {
-	const int size = p_bytes.size();
-	const int from = p_from < 0 ? p_from + size : p_from;
-	const int to = p_to < 0 ? p_to + size : p_to;
-	ERR_FAIL_INDEX_V(from, size, PoolByteArray());
-	ERR_FAIL_INDEX_V(to, size, PoolByteArray());
-	ERR_FAIL_COND_V(to < from, PoolByteArray());
-	PoolByteArray result;
-	result.resize(to - from + 1);
-	PoolByteArray::Read src = p_bytes.read();
-	PoolByteArray::Write dst = result.write();
-	for (int i = from; i <= to; i++) {
-		dst[i - from] = src[i];
-	}
-	return result;
-}
-
 // The bytes read as 8-bit characters, up to the first zero byte.
 static String _string_from_ascii(const PoolByteArray &p_bytes) {
 	if (p_bytes.size() == 0) {
@@ -801,20 +783,12 @@ void _VariantCall::register_pool_byte_array_methods() {
 	add("decompress", [](const PoolByteArray &, int, int) { return _compression_unavailable(); }, { "buffer_size", "compression_mode" }, { 0 });
 	add("get_string_from_ascii", [](const PoolByteArray &p_self) { return _string_from_ascii(p_self); });
 	add("get_string_from_utf8", [](const PoolByteArray &p_self) { return _string_from_utf8(p_self); });
-	add("subarray", [](const PoolByteArray &p_self, int p_from, int p_to) { return _subarray(p_self, p_from, p_to); }, { "from", "to" });
+	add("subarray", [](const PoolByteArray &p_self, int p_from, int p_to) { return p_self.subarray(p_from, p_to); }, { "from", "to" });
 }
 
 void _VariantCall::register_pool_string_array_methods() {
 	register_pool_methods<String>();
-	add("join", [](const PoolStringArray &p_self, const String &p_delimiter) {
-		PoolStringArray::Read r = p_self.read();
-		String joined;
-		for (int i = 0; i < p_self.size(); i++) {
-			joined += i ? p_delimiter + r[i] : r[i];
-		}
-		return joined;
-	},
-			{ "delimiter" });
+	add("join", [](const PoolStringArray &p_self, const String &p_delimiter) { return p_delimiter.join(p_self.to_vector()); }, { "delimiter" });
 }
 
 // --- Constructors with two or more arguments (and Quat from Euler angles) ---

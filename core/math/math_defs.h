@@ -16,7 +16,6 @@ constexpr double CMP_EPSILON2 = CMP_EPSILON * CMP_EPSILON;
 constexpr double UNIT_EPSILON = 0.001;
 
 constexpr double Math_SQRT12 = 0.7071067811865475244008443621048490;
-constexpr double Math_SQRT2 = 1.4142135623730950488016887242096981;
 constexpr double Math_PI = 3.1415926535897932384626433833;
 constexpr double Math_TAU = 6.2831853071795864769252867666;
 constexpr double Math_INF = std::numeric_limits<double>::infinity();

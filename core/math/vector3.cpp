@@ -39,14 +39,14 @@ real_t Vector3::angle_to(const Vector3 &p_to) const {
 }
 
 Vector3::Axis Vector3::max_axis() const {
-	if (x < y) {
-		return y < z ? AXIS_Z : AXIS_Y;
+	if (x >= y) {
+		return z > x ? AXIS_Z : AXIS_X;
 	}
-	return x < z ? AXIS_Z : AXIS_X;
+	return z > y ? AXIS_Z : AXIS_Y;
 }
 
 Vector3::Axis Vector3::min_axis() const {
-	if (x < y) {
+	if (x <= y) {
 		return z < x ? AXIS_Z : AXIS_X;
 	}
 	return z < y ? AXIS_Z : AXIS_Y;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,32 +55,96 @@ Array array(std::initializer_list<Variant> p_values) {
 	return result;
 }
 
-struct TypeCount {
-	Variant::Type type;
-	int methods;
-};
+// The script-visible names of each type's methods, sorted.
+std::string method_names(const Variant &p_value) {
+	Vector<MethodInfo> methods;
+	p_value.get_method_list(&methods);
+	std::vector<std::string> names;
+	for (const MethodInfo &m : methods) {
+		names.push_back(text(m.name));
+	}
+	std::sort(names.begin(), names.end());
+	std::string joined;
+	for (const std::string &name : names) {
+		joined += (joined.empty() ? "" : ", ") + name;
+	}
+	return joined;
+}
 
 TEST(VariantCall, EveryTypeHasItsMethods) {
-	const TypeCount counts[] = {
-		{ Variant::NIL, 0 }, { Variant::BOOL, 0 }, { Variant::INT, 0 }, { Variant::REAL, 0 },
-		{ Variant::STRING, 69 }, { Variant::VECTOR2, 27 }, { Variant::RECT2, 12 }, { Variant::VECTOR3, 27 },
-		{ Variant::TRANSFORM2D, 14 }, { Variant::PLANE, 10 }, { Variant::QUAT, 13 }, { Variant::AABB, 20 },
-		{ Variant::BASIS, 15 }, { Variant::TRANSFORM, 10 }, { Variant::COLOR, 15 }, { Variant::NODE_PATH, 8 },
-		{ Variant::_RID, 1 }, { Variant::OBJECT, 0 }, { Variant::DICTIONARY, 11 }, { Variant::ARRAY, 29 },
-		{ Variant::POOL_BYTE_ARRAY, 14 }, { Variant::POOL_INT_ARRAY, 9 }, { Variant::POOL_REAL_ARRAY, 9 },
-		{ Variant::POOL_STRING_ARRAY, 10 }, { Variant::POOL_VECTOR2_ARRAY, 9 }, { Variant::POOL_VECTOR3_ARRAY, 9 },
-		{ Variant::POOL_COLOR_ARRAY, 9 },
+	const struct {
+		Variant::Type type;
+		const char *names;
+	} cases[] = {
+		{ Variant::NIL, "" },
+		{ Variant::BOOL, "" },
+		{ Variant::INT, "" },
+		{ Variant::REAL, "" },
+		{ Variant::OBJECT, "" },
+		{ Variant::STRING,
+				"begins_with, bigrams, c_escape, c_unescape, capitalize, casecmp_to, dedent, empty, ends_with, erase, find, find_last, findn, format, get_base_dir, get_basename, get_extension, get_file, hash, hex_to_int, insert, is_abs_path, is_rel_path, is_subsequence_of, is_subsequence_ofi, is_valid_float, is_valid_html_color, is_valid_identifier, is_valid_integer, is_valid_ip_address, json_escape, left, length, lstrip, match, matchn, md5_buffer, md5_text, nocasecmp_to, ord_at, pad_decimals, pad_zeros, percent_decode, percent_encode, plus_file, replace, replacen, rfind, rfindn, right, rsplit, rstrip, sha256_buffer, sha256_text, similarity, split, split_floats, strip_edges, substr, to_ascii, to_float, to_int, to_lower, to_upper, to_utf8, trim_prefix, trim_suffix, xml_escape, xml_unescape" },
+		{ Variant::VECTOR2,
+				"abs, angle, angle_to, angle_to_point, aspect, bounce, ceil, clamped, cross, cubic_interpolate, distance_squared_to, distance_to, dot, floor, is_normalized, length, length_squared, linear_interpolate, normalized, project, reflect, rotated, round, slerp, slide, snapped, tangent" },
+		{ Variant::RECT2,
+				"abs, clip, encloses, expand, get_area, grow, grow_individual, grow_margin, has_no_area, has_point, intersects, merge" },
+		{ Variant::VECTOR3,
+				"abs, angle_to, bounce, ceil, cross, cubic_interpolate, distance_squared_to, distance_to, dot, floor, inverse, is_normalized, length, length_squared, linear_interpolate, max_axis, min_axis, normalized, outer, project, reflect, rotated, round, slerp, slide, snapped, to_diagonal_matrix" },
+		{ Variant::TRANSFORM2D,
+				"affine_inverse, basis_xform, basis_xform_inv, get_origin, get_rotation, get_scale, interpolate_with, inverse, orthonormalized, rotated, scaled, translated, xform, xform_inv" },
+		{ Variant::PLANE,
+				"center, distance_to, get_any_point, has_point, intersect_3, intersects_ray, intersects_segment, is_point_over, normalized, project" },
+		{ Variant::QUAT,
+				"cubic_slerp, dot, get_euler, inverse, is_normalized, length, length_squared, normalized, set_axis_angle, set_euler, slerp, slerpni, xform" },
+		{ Variant::AABB,
+				"encloses, expand, get_area, get_endpoint, get_longest_axis, get_longest_axis_index, get_longest_axis_size, get_shortest_axis, get_shortest_axis_index, get_shortest_axis_size, get_support, grow, has_no_area, has_no_surface, has_point, intersection, intersects, intersects_plane, intersects_segment, merge" },
+		{ Variant::BASIS,
+				"determinant, get_euler, get_orthogonal_index, get_scale, inverse, orthonormalized, rotated, scaled, slerp, tdotx, tdoty, tdotz, transposed, xform, xform_inv" },
+		{ Variant::TRANSFORM,
+				"affine_inverse, interpolate_with, inverse, looking_at, orthonormalized, rotated, scaled, translated, xform, xform_inv" },
+		{ Variant::COLOR,
+				"blend, contrasted, darkened, from_hsv, gray, inverted, lightened, linear_interpolate, to_abgr32, to_abgr64, to_argb32, to_argb64, to_html, to_rgba32, to_rgba64" },
+		{ Variant::NODE_PATH,
+				"get_as_property_path, get_concatenated_subnames, get_name, get_name_count, get_subname, get_subname_count, is_absolute, is_empty" },
+		{ Variant::_RID,
+				"get_id" },
+		{ Variant::DICTIONARY,
+				"clear, duplicate, empty, erase, get, has, has_all, hash, keys, size, values" },
+		{ Variant::ARRAY,
+				"append, back, bsearch, bsearch_custom, clear, count, duplicate, empty, erase, find, find_last, front, has, hash, insert, invert, max, min, pop_back, pop_front, push_back, push_front, remove, resize, rfind, shuffle, size, sort, sort_custom" },
+		{ Variant::POOL_BYTE_ARRAY,
+				"append, append_array, compress, decompress, get_string_from_ascii, get_string_from_utf8, insert, invert, push_back, remove, resize, set, size, subarray" },
+		{ Variant::POOL_INT_ARRAY,
+				"append, append_array, insert, invert, push_back, remove, resize, set, size" },
+		{ Variant::POOL_REAL_ARRAY,
+				"append, append_array, insert, invert, push_back, remove, resize, set, size" },
+		{ Variant::POOL_VECTOR2_ARRAY,
+				"append, append_array, insert, invert, push_back, remove, resize, set, size" },
+		{ Variant::POOL_VECTOR3_ARRAY,
+				"append, append_array, insert, invert, push_back, remove, resize, set, size" },
+		{ Variant::POOL_COLOR_ARRAY,
+				"append, append_array, insert, invert, push_back, remove, resize, set, size" },
+		{ Variant::POOL_STRING_ARRAY,
+				"append, append_array, insert, invert, join, push_back, remove, resize, set, size" },
 	};
-	for (const TypeCount &c : counts) {
+	for (const auto &c : cases) {
 		CE error;
-		Variant value = construct(c.type, {}, error);
+		const Variant value = construct(c.type, {}, error);
 		ASSERT_EQ(value.get_type(), c.type);
+		EXPECT_EQ(method_names(value), c.names) << text(Variant::get_type_name(c.type));
+	}
+}
+
+TEST(VariantCall, DefaultsFitTheirArguments) {
+	for (int t = 0; t < Variant::VARIANT_MAX; t++) {
+		CE error;
 		Vector<MethodInfo> methods;
-		value.get_method_list(&methods);
-		EXPECT_EQ(methods.size(), c.methods) << text(Variant::get_type_name(c.type));
+		construct(Variant::Type(t), {}, error).get_method_list(&methods);
 		for (const MethodInfo &m : methods) {
-			EXPECT_TRUE(value.has_method(m.name)) << text(m.name);
-			EXPECT_EQ(m.arguments.size(), Variant::get_method_argument_names(c.type, m.name).size());
+			const int first = m.arguments.size() - m.default_arguments.size();
+			ASSERT_GE(first, 0) << text(m.name);
+			for (int i = 0; i < m.default_arguments.size(); i++) {
+				EXPECT_TRUE(Variant::can_convert_strict(m.default_arguments[i].get_type(), m.arguments[first + i].type)) << text(m.name);
+			}
 		}
 	}
 }
@@ -144,6 +209,11 @@ TEST(VariantCall, MethodsGiveTheirResults) {
 		{ bytes({ 'h', 'i' }), "get_string_from_utf8", {}, "hi" },
 		{ bytes({ 'h', 'i', 0, 'x' }), "get_string_from_ascii", {}, "hi" },
 		{ bytes({ 1, 2, 3, 4 }), "subarray", { 1, -2 }, bytes({ 2, 3 }) },
+		{ Variant(Vector<int>{ 4, 5 }), "size", {}, 2 },
+		{ Variant(Vector<real_t>{ 1.5 }), "size", {}, 1 },
+		{ Variant(Vector<Vector2>{ Vector2() }), "size", {}, 1 },
+		{ Variant(Vector<Vector3>{ Vector3() }), "size", {}, 1 },
+		{ Variant(Vector<Color>{ Color(), Color() }), "size", {}, 2 },
 		{ names, "join", { ", " }, "x, y" },
 		{ names, "size", {}, 2 },
 	};
@@ -172,6 +242,14 @@ TEST(VariantCall, MutatingMethodsChangeTheValue) {
 	call(pool, "insert", { 0, 3 }, error);
 	call(pool, "set", { 1, 9 }, error);
 	EXPECT_EQ(text(pool), "[3, 9]");
+
+	// Pool arrays copy on write: the copy taken before the change keeps its elements.
+	Variant vectors = PoolVector2Array();
+	const Variant before = vectors;
+	call(vectors, "append", { Vector2(1, 2) }, error);
+	call(vectors, "append_array", { vectors }, error);
+	EXPECT_EQ(text(vectors), "[(1, 2), (1, 2)]");
+	EXPECT_EQ(text(before), "[]");
 
 	// Arrays are shared: the change shows through every copy.
 	Array shared;
@@ -324,6 +402,9 @@ TEST(VariantCall, ConstructFollowsTheRules) {
 		{ Variant::VECTOR2, { Vector2(1, 2) }, true, Vector2(1, 2), CE::CALL_OK, 0, Variant::NIL },
 		{ Variant::INT, { "12" }, true, 12, CE::CALL_OK, 0, Variant::NIL },
 		{ Variant::STRING, { 1.5 }, true, "1.5", CE::CALL_OK, 0, Variant::NIL },
+		{ Variant::COLOR, { "#ff0000" }, true, Color(1, 0, 0, 1), CE::CALL_OK, 0, Variant::NIL },
+		{ Variant::COLOR, { 0x00ff00ff }, true, Color(0, 1, 0, 1), CE::CALL_OK, 0, Variant::NIL },
+		{ Variant::NODE_PATH, { "a/b" }, true, NodePath("a/b"), CE::CALL_OK, 0, Variant::NIL },
 		{ Variant::VECTOR2, { Array() }, true, Variant(), CE::CALL_INVALID_METHOD, 0, Variant::NIL },
 		{ Variant::VECTOR2, { Array() }, false, Vector2(), CE::CALL_OK, 0, Variant::NIL },
 		{ Variant::VECTOR2, { 1, 2 }, true, Vector2(1, 2), CE::CALL_OK, 0, Variant::NIL },

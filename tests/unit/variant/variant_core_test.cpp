@@ -1,5 +1,6 @@
 #include "core/object.h"
 #include "core/variant.h"
+#include "core/variant_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -687,4 +688,124 @@ TEST(Dictionary, LookupAndSharing) {
 		EXPECT_EQ(int(big[i]), i * 2);
 	}
 	EXPECT_EQ(int(big.get_key_at_index(999)), 999);
+}
+
+namespace {
+// Orders numbers from the largest down through its "greater" method, and
+// can meddle with the array it helps to sort.
+class Sorter : public Object {
+public:
+	Array *victim = nullptr; // cleared on the first comparison when set
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		if (p_method != StringName("greater") || p_argcount != 2) {
+			return Object::call(p_method, p_args, p_argcount, r_error);
+		}
+		if (victim) {
+			victim->clear();
+			victim = nullptr;
+		}
+		r_error.error = Variant::CallError::CALL_OK;
+		return double(*p_args[0]) > double(*p_args[1]);
+	}
+};
+} // namespace
+
+TEST(Array, Methods) {
+	Array a = array_of({ 3, 1, 2, 1 });
+	EXPECT_EQ(a.find(1), 1);
+	EXPECT_EQ(a.find(1, 2), 3);
+	EXPECT_EQ(a.find(1.0), -1);
+	EXPECT_EQ(a.rfind(1), 3);
+	EXPECT_EQ(a.rfind(1, -2), 1);
+	EXPECT_EQ(a.rfind(1, 10), 3);
+	EXPECT_EQ(a.find_last(3), 0);
+	EXPECT_EQ(a.count(1), 2);
+	EXPECT_TRUE(a.has(2));
+	EXPECT_EQ(text(a.front()), "3");
+	EXPECT_EQ(text(a.back()), "1");
+	EXPECT_EQ(text(a.min()), "1");
+	EXPECT_EQ(text(a.max()), "3");
+	a.erase(1);
+	EXPECT_EQ(text(Variant(a)), "[3, 2, 1]");
+	a.push_front("x");
+	a.insert(2, 2.5);
+	EXPECT_EQ(text(Variant(a)), "[x, 3, 2.5, 2, 1]");
+	EXPECT_EQ(text(a.pop_front()), "x");
+	EXPECT_EQ(text(a.pop_back()), "1");
+	EXPECT_EQ(text(Variant(a.invert())), "[2, 2.5, 3]");
+	EXPECT_EQ(text(a.max()), "3");
+	EXPECT_EQ(text(a.min()), "2");
+	a.push_back("text");
+	EXPECT_EQ(a.max().get_type(), Variant::NIL); // no order between numbers and text
+	a.remove(0);
+	testing::internal::CaptureStderr();
+	a.remove(10); // refused with an error
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("out of size"), std::string::npos);
+	EXPECT_EQ(a.size(), 3);
+	EXPECT_EQ(a.resize(5), OK);
+	EXPECT_EQ(text(Variant(a)), "[2.5, 3, text, Null, Null]");
+
+	Array empty;
+	EXPECT_EQ(empty.pop_back().get_type(), Variant::NIL);
+	EXPECT_EQ(empty.pop_front().get_type(), Variant::NIL);
+	EXPECT_EQ(empty.min().get_type(), Variant::NIL);
+	EXPECT_EQ(empty.rfind(1), -1);
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(empty.front().get_type(), Variant::NIL);
+	EXPECT_EQ(empty.get(0).get_type(), Variant::NIL);
+	testing::internal::GetCapturedStderr();
+}
+
+TEST(Array, SortingIsStableAndSafe) {
+	// Mixed types order by type number, then within the type.
+	Array a = array_of({ "b", 2, 1.5, "a", Variant(), 1, true });
+	a.sort();
+	EXPECT_EQ(text(Variant(a)), "[Null, True, 1, 2, 1.5, a, b]");
+	EXPECT_EQ(a.bsearch(2), 3);
+	EXPECT_EQ(a.bsearch(2, false), 4);
+	EXPECT_EQ(a.bsearch("0"), 5);
+
+	// An order that is not consistent (NaN) still sorts within bounds.
+	Array nans;
+	for (int i = 0; i < 200; i++) {
+		nans.push_back(i % 3 ? double(i) : std::nan(""));
+	}
+	nans.sort();
+	EXPECT_EQ(nans.size(), 200);
+
+	Array items = array_of({ 1, 5, 3 });
+	Sorter sorter;
+	items.sort_custom(&sorter, "greater");
+	EXPECT_EQ(text(Variant(items)), "[5, 3, 1]");
+	EXPECT_EQ(items.bsearch_custom(3, &sorter, "greater"), 1);
+	// A comparison that clears the array does not disturb the sort.
+	sorter.victim = &items;
+	items.sort_custom(&sorter, "greater");
+	EXPECT_EQ(text(Variant(items)), "[5, 3, 1]");
+	// An unknown method sorts nothing out of place.
+	items.sort_custom(&sorter, "missing");
+	EXPECT_EQ(items.size(), 3);
+
+	Array shuffled = array_of({ 1, 2, 3, 4, 5 });
+	shuffled.shuffle();
+	shuffled.sort();
+	EXPECT_EQ(text(Variant(shuffled)), "[1, 2, 3, 4, 5]");
+}
+
+TEST(Variant, InternalAccessReachesThePayload) {
+	Variant i = 41;
+	(*VariantInternal::get_int(&i))++;
+	EXPECT_EQ(int(i), 42);
+	Variant t = Transform2D();
+	VariantInternal::get_transform2d(&t)->elements[2] = Vector2(3, 4);
+	EXPECT_EQ(text(t), "(1, 0, 0, 1, 3, 4)");
+	Variant s = "ab";
+	*VariantInternal::get_string(&s) += "c";
+	EXPECT_EQ(text(s), "abc");
+	Object plain;
+	const Variant o = &plain;
+	EXPECT_EQ(VariantInternal::get_object(&o), &plain);
+	Variant p = pool_of<int>({ 1 });
+	VariantInternal::get_int_array(&p)->push_back(2);
+	EXPECT_EQ(text(p), "[1, 2]");
 }
