@@ -5,12 +5,10 @@
 // type and right type. A zero entry is an undefined pair; any other entry
 // names the handler for that pair. Number handlers read and write the
 // payloads directly, so int + int and float * float never allocate.
-//
-// get_property_list() is defined with the object model, which owns
-// PropertyInfo.
 
 #include "core/variant.h"
 
+#include "core/method_info.h"
 #include "core/nesting_guard.h"
 #include "core/object.h"
 #include "core/variant_format.h"
@@ -1814,6 +1812,92 @@ void Variant::set_named(const StringName &p_name, const Variant &p_value, bool *
 	}
 	if (r_valid) {
 		*r_valid = valid;
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Property lists: what get_named offers on a value.
+
+namespace {
+
+// One named member and the type get_named gives for it.
+struct MemberInfo {
+	StringName MemberNames::*name; // its name
+	Variant::Type type; // the type of its value
+};
+
+const MemberInfo VECTOR2_LIST[] = { { &MemberNames::x, REAL }, { &MemberNames::y, REAL } };
+const MemberInfo RECT2_LIST[] = { { &MemberNames::position, VECTOR2 }, { &MemberNames::size, VECTOR2 }, { &MemberNames::end, VECTOR2 } };
+const MemberInfo VECTOR3_LIST[] = { { &MemberNames::x, REAL }, { &MemberNames::y, REAL }, { &MemberNames::z, REAL } };
+const MemberInfo TRANSFORM2D_LIST[] = { { &MemberNames::x, VECTOR2 }, { &MemberNames::y, VECTOR2 }, { &MemberNames::origin, VECTOR2 } };
+const MemberInfo PLANE_LIST[] = { { &MemberNames::x, REAL }, { &MemberNames::y, REAL }, { &MemberNames::z, REAL }, { &MemberNames::d, REAL }, { &MemberNames::normal, VECTOR3 } };
+const MemberInfo QUAT_LIST[] = { { &MemberNames::x, REAL }, { &MemberNames::y, REAL }, { &MemberNames::z, REAL }, { &MemberNames::w, REAL } };
+const MemberInfo AABB_LIST[] = { { &MemberNames::position, VECTOR3 }, { &MemberNames::size, VECTOR3 }, { &MemberNames::end, VECTOR3 } };
+const MemberInfo BASIS_LIST[] = { { &MemberNames::x, VECTOR3 }, { &MemberNames::y, VECTOR3 }, { &MemberNames::z, VECTOR3 } };
+const MemberInfo TRANSFORM_LIST[] = { { &MemberNames::basis, BASIS }, { &MemberNames::origin, VECTOR3 } };
+const MemberInfo COLOR_LIST[] = {
+	{ &MemberNames::r, REAL }, { &MemberNames::g, REAL }, { &MemberNames::b, REAL }, { &MemberNames::a, REAL },
+	{ &MemberNames::h, REAL }, { &MemberNames::s, REAL }, { &MemberNames::v, REAL },
+	{ &MemberNames::r8, INT }, { &MemberNames::g8, INT }, { &MemberNames::b8, INT }, { &MemberNames::a8, INT }
+};
+
+template <size_t N>
+void _list_members(const MemberInfo (&p_members)[N], Vector<PropertyInfo> *r_list) {
+	for (const MemberInfo &m : p_members) {
+		r_list->push_back(PropertyInfo(m.type, _names().*m.name));
+	}
+}
+
+// A dictionary offers its String keys, typed by their values.
+void _list_keys(const Dictionary &p_dictionary, Vector<PropertyInfo> *r_list) {
+	for (int i = 0; i < p_dictionary.size(); i++) {
+		Variant key = p_dictionary.get_key_at_index(i);
+		if (key.get_type() == Variant::STRING) {
+			r_list->push_back(PropertyInfo(p_dictionary.get_value_at_index(i).get_type(), key));
+		}
+	}
+}
+
+} // namespace
+
+// Objects list nothing yet: the object stand-in has no property list.
+void Variant::get_property_list(Vector<PropertyInfo> *r_list) const {
+	switch (type) {
+		case VECTOR2:
+			_list_members(VECTOR2_LIST, r_list);
+			break;
+		case RECT2:
+			_list_members(RECT2_LIST, r_list);
+			break;
+		case VECTOR3:
+			_list_members(VECTOR3_LIST, r_list);
+			break;
+		case TRANSFORM2D:
+			_list_members(TRANSFORM2D_LIST, r_list);
+			break;
+		case PLANE:
+			_list_members(PLANE_LIST, r_list);
+			break;
+		case QUAT:
+			_list_members(QUAT_LIST, r_list);
+			break;
+		case AABB:
+			_list_members(AABB_LIST, r_list);
+			break;
+		case BASIS:
+			_list_members(BASIS_LIST, r_list);
+			break;
+		case TRANSFORM:
+			_list_members(TRANSFORM_LIST, r_list);
+			break;
+		case COLOR:
+			_list_members(COLOR_LIST, r_list);
+			break;
+		case DICTIONARY:
+			_list_keys(_get<DICTIONARY>(*this), r_list);
+			break;
+		default:
+			break;
 	}
 }
 

@@ -1,5 +1,6 @@
 // Operators, membership, indexing, iteration and interpolation of values.
 
+#include "core/method_info.h"
 #include "core/object.h"
 #include "core/variant.h"
 
@@ -776,6 +777,42 @@ TEST(VariantSet, NamedMembers) {
 	Variant s = "abc";
 	s.get_named("x", &valid);
 	EXPECT_FALSE(valid);
+}
+
+// Every listed property reads back through get_named with the listed type.
+TEST(VariantPropertyList, ListsWhatGetNamedOffers) {
+	struct Case {
+		Variant value; // listed
+		std::vector<std::string> names; // expected names, in order
+	};
+	const Case cases[] = {
+		{ Vector2(1, 2), { "x", "y" } },
+		{ Rect2(), { "position", "size", "end" } },
+		{ Vector3(), { "x", "y", "z" } },
+		{ Transform2D(), { "x", "y", "origin" } },
+		{ Plane(), { "x", "y", "z", "d", "normal" } },
+		{ Quat(), { "x", "y", "z", "w" } },
+		{ ::AABB(), { "position", "size", "end" } },
+		{ Basis(), { "x", "y", "z" } },
+		{ Transform(), { "basis", "origin" } },
+		{ Color(), { "r", "g", "b", "a", "h", "s", "v", "r8", "g8", "b8", "a8" } },
+		{ dict({ { "a", 1 }, { 2, "not a name" }, { "b", Vector2() } }), { "a", "b" } },
+		{ 5, {} },
+		{ "text", {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(text(c.value));
+		Vector<PropertyInfo> list;
+		c.value.get_property_list(&list);
+		ASSERT_EQ(size_t(list.size()), c.names.size());
+		for (int i = 0; i < list.size(); i++) {
+			EXPECT_EQ(text(list[i].name), c.names[i]);
+			bool valid = false;
+			Variant got = c.value.get_named(list[i].name, &valid);
+			EXPECT_TRUE(valid);
+			EXPECT_EQ(got.get_type(), list[i].type);
+		}
+	}
 }
 
 // --- iteration ----------------------------------------------------------------
