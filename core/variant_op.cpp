@@ -1010,28 +1010,28 @@ namespace {
 
 // The member names, interned on first use (after the name table exists).
 struct MemberNames {
-	StringName x = SNAME("x"); // vector and plane components, basis and transform columns
-	StringName y = SNAME("y");
-	StringName z = SNAME("z");
-	StringName w = SNAME("w"); // quaternion
+	StringName x = SNAME("x"); // first component, or the first column
+	StringName y = SNAME("y"); // second component, or the second column
+	StringName z = SNAME("z"); // third component, or the third column
+	StringName w = SNAME("w"); // quaternion real part
 	StringName d = SNAME("d"); // plane distance
-	StringName normal = SNAME("normal");
-	StringName position = SNAME("position"); // rectangles and boxes
-	StringName size = SNAME("size");
-	StringName end = SNAME("end");
-	StringName origin = SNAME("origin"); // transforms
-	StringName basis = SNAME("basis");
-	StringName r = SNAME("r"); // colour channels
-	StringName g = SNAME("g");
-	StringName b = SNAME("b");
-	StringName a = SNAME("a");
-	StringName h = SNAME("h"); // colour hue, saturation, value
-	StringName s = SNAME("s");
-	StringName v = SNAME("v");
-	StringName r8 = SNAME("r8"); // colour channels as 0..255
-	StringName g8 = SNAME("g8");
-	StringName b8 = SNAME("b8");
-	StringName a8 = SNAME("a8");
+	StringName normal = SNAME("normal"); // plane normal
+	StringName position = SNAME("position"); // rectangle and box corner
+	StringName size = SNAME("size"); // rectangle and box extent
+	StringName end = SNAME("end"); // rectangle and box far corner
+	StringName origin = SNAME("origin"); // transform translation
+	StringName basis = SNAME("basis"); // 3D transform basis
+	StringName r = SNAME("r"); // red
+	StringName g = SNAME("g"); // green
+	StringName b = SNAME("b"); // blue
+	StringName a = SNAME("a"); // alpha
+	StringName h = SNAME("h"); // hue
+	StringName s = SNAME("s"); // saturation
+	StringName v = SNAME("v"); // value (brightness)
+	StringName r8 = SNAME("r8"); // red as 0..255
+	StringName g8 = SNAME("g8"); // green as 0..255
+	StringName b8 = SNAME("b8"); // blue as 0..255
+	StringName a8 = SNAME("a8"); // alpha as 0..255
 };
 
 const MemberNames &_names() {
