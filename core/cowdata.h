@@ -12,6 +12,7 @@
 #include "core/error_macros.h"
 #include "core/safe_refcount.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -36,11 +37,7 @@ class CowData {
 
 	static size_t _alloc_bytes(uint32_t n) {
 		size_t bytes = size_t(n) * sizeof(T) + HEADER;
-		size_t po2 = 16;
-		while (po2 < bytes) {
-			po2 <<= 1;
-		}
-		return po2;
+		return bytes <= 16 ? 16 : std::bit_ceil(bytes);
 	}
 
 	static void _destroy(T *p, uint32_t from, uint32_t to) {

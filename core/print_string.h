@@ -5,6 +5,8 @@
 
 #include "core/ustring.h"
 
+#include <atomic>
+
 // Receives (user data, text, is-error).
 typedef void (*PrintHandlerFunc)(void *, const String &, bool);
 
@@ -18,8 +20,8 @@ struct PrintHandlerList {
 void add_print_handler(PrintHandlerList *p_handler);
 void remove_print_handler(PrintHandlerList *p_handler);
 
-extern bool _print_line_enabled; // false silences standard-output text
-extern bool _print_error_enabled; // false silences error text and reports
+extern std::atomic<bool> _print_line_enabled; // false silences standard-output text
+extern std::atomic<bool> _print_error_enabled; // false silences error text and reports
 
 void print_line(const String &p_string);
 void print_error(const String &p_string);

@@ -6,11 +6,10 @@
 #include <mbedtls/md5.h>
 #include <mbedtls/sha256.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 const CharType String::_null = 0;
 
@@ -268,14 +267,17 @@ String &String::operator+=(const String &p_str) {
 		*this = p_str;
 		return *this;
 	}
+	if (&p_str == this) {
+		String keep = p_str; // appending to itself: the source must survive the resize
+		return *this += keep;
+	}
 	int from = length();
 	int add = p_str.length();
-	String keep = p_str; // p_str may be *this
 	if (resize(from + add + 1) != OK) {
 		return *this;
 	}
 	CharType *w = ptrw();
-	memcpy(w + from, keep.ptr(), add * sizeof(CharType));
+	memcpy(w + from, p_str.ptr(), add * sizeof(CharType));
 	w[from + add] = 0;
 	return *this;
 }
@@ -769,25 +771,6 @@ float String::similarity(const String &p_str) const {
 // ---------------------------------------------------------------------------
 // Numbers to text
 
-// Formats with a printf conversion into r_stack, or into r_heap when the text
-// does not fit. Returns the text, or nullptr when printf fails.
-__attribute__((format(printf, 3, 4))) static char *print_c(char (&r_stack)[256], std::unique_ptr<char[]> &r_heap, const char *p_format, ...) {
-	va_list args;
-	va_list again;
-	va_start(args, p_format);
-	va_copy(again, args);
-	int len = vsnprintf(r_stack, sizeof(r_stack), p_format, args);
-	va_end(args);
-	char *text = len < 0 ? nullptr : r_stack;
-	if (len >= int(sizeof(r_stack))) {
-		r_heap.reset(new char[size_t(len) + 1]);
-		vsnprintf(r_heap.get(), size_t(len) + 1, p_format, again);
-		text = r_heap.get();
-	}
-	va_end(again);
-	return text;
-}
-
 // Drops trailing zeros after a decimal point, and the point when nothing is
 // left behind it.
 static void strip_fraction_zeros(char *p_text) {
@@ -812,21 +795,27 @@ String String::num(double p_num, int p_decimals) {
 	if (p_decimals < 0) {
 		p_decimals = 6;
 	}
-	char stack[256];
-	std::unique_ptr<char[]> heap;
-	char *text = print_c(stack, heap, "%.*f", p_decimals, p_num);
-	if (!text) {
+	// The longest fixed text: sign, 309 integer digits, point, 16 decimals.
+	// std::to_chars with a precision gives exactly printf's "%.*f" text.
+	char text[352];
+	std::to_chars_result res = std::to_chars(text, text + sizeof(text) - 1, p_num, std::chars_format::fixed, p_decimals);
+	if (res.ec != std::errc()) {
 		return String();
 	}
+	*res.ptr = 0;
 	strip_fraction_zeros(text);
 	return String(text);
 }
 
 String String::num_scientific(double p_num) {
-	char stack[256];
-	std::unique_ptr<char[]> heap;
-	char *text = print_c(stack, heap, "%lg", p_num);
-	return text ? String(text) : String();
+	// Six significant digits, as printf's "%lg".
+	char text[64];
+	std::to_chars_result res = std::to_chars(text, text + sizeof(text) - 1, p_num, std::chars_format::general, 6);
+	if (res.ec != std::errc()) {
+		return String();
+	}
+	*res.ptr = 0;
+	return String(text);
 }
 
 // Up to six decimals of p_fraction (between 0 and 1, exclusive) as "." and

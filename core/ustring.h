@@ -208,9 +208,12 @@ public:
 	static String hex_encode_buffer(const uint8_t *p_buffer, int p_len);
 	static String humanize_size(uint64_t p_size);
 	// Integer readers wrap silently on overflow (modulo 2^32 or 2^64).
+	// to_int reads the digits before the first '.', skipping anything else; a
+	// '-' met while the value is still 0 flips the sign.
 	int to_int() const;
 	int64_t to_int64() const;
 	static int to_int(const char *p_str, int p_len = -1);
+	// Reads an optional sign and the digits that follow it, nothing more.
 	static int64_t to_int(const CharType *p_str, int p_len = -1);
 	double to_double() const;
 	float to_float() const;
@@ -242,7 +245,7 @@ public:
 	// --- Formatting ---
 	// The % operator of the dynamic value. On success *r_error is false and
 	// the formatted text is returned; on failure *r_error is true and the
-	// message is returned instead.
+	// message is returned instead. Widths and precisions above 65536 fail.
 	String sprintf(const Vector<FormatArg> &p_values, bool *r_error) const;
 	// Replaces placeholders: "{_}" with "_" standing for each pair's key.
 	String format(const Vector<FormatPair> &p_pairs, const String &p_placeholder = "{_}") const;

@@ -2,15 +2,23 @@
 
 #include "core/print_string.h"
 #include "core/string_name.h"
+#include "platform/headless/os_server.h"
 
 #include <cstring>
 
 int main(int argc, char **argv) {
+	OS_Server os;
+	os.initialize_core();
+	StringName::setup();
+	int exit_code = 0;
 	for (int i = 1; i < argc; i++) {
 		if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
 			print_line(String("Usage: ") + argv[0] + " [options] [path to scene or 'project.oxbow' file]");
-			return 255;
+			exit_code = 255;
+			break;
 		}
 	}
-	return 0;
+	StringName::cleanup();
+	os.finalize_core();
+	return exit_code;
 }

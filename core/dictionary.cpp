@@ -1,0 +1,187 @@
+#include "core/dictionary.h"
+
+#include "core/error_macros.h"
+#include "core/ordered_hash_map.h"
+#include "core/safe_refcount.h"
+#include "core/variant.h"
+
+typedef OrderedHashMap<Variant, Variant, VariantHasher, VariantComparator> VariantMap;
+
+// The record every copy of one Dictionary shares.
+struct DictionaryPrivate {
+	SafeRefCount refcount; // Dictionary handles sharing the record
+	VariantMap variant_map; // the pairs in insertion order
+};
+
+void Dictionary::_ref(const Dictionary &p_from) const {
+	DictionaryPrivate *next = p_from._p;
+	if (next == _p) {
+		return;
+	}
+	next->refcount.ref(); // before letting go: p_from may live inside our values
+	_unref();
+	_p = next;
+}
+
+void Dictionary::_unref() const {
+	if (_p && _p->refcount.unref()) {
+		delete _p;
+	}
+	_p = nullptr;
+}
+
+void Dictionary::get_key_list(Vector<Variant> *r_keys) const {
+	for (VariantMap::ConstElement e = _p->variant_map.front(); e; e = e.next()) {
+		r_keys->push_back(e.key());
+	}
+}
+
+// The entry at position p_index in insertion order.
+static VariantMap::ConstElement element_at(const VariantMap &p_map, int p_index) {
+	VariantMap::ConstElement e = p_map.front();
+	for (int i = 0; i < p_index && e; i++) {
+		e = e.next();
+	}
+	return e;
+}
+
+Variant Dictionary::get_key_at_index(int p_index) const {
+	ERR_FAIL_INDEX_V(p_index, size(), Variant());
+	return element_at(_p->variant_map, p_index).key();
+}
+
+Variant Dictionary::get_value_at_index(int p_index) const {
+	ERR_FAIL_INDEX_V(p_index, size(), Variant());
+	return element_at(_p->variant_map, p_index).value();
+}
+
+Variant &Dictionary::operator[](const Variant &p_key) {
+	return _p->variant_map[p_key];
+}
+
+const Variant &Dictionary::operator[](const Variant &p_key) const {
+	static const Variant nil;
+	VariantMap::ConstElement e = _p->variant_map.find(p_key);
+	return e ? e.value() : nil;
+}
+
+const Variant *Dictionary::getptr(const Variant &p_key) const {
+	VariantMap::ConstElement e = _p->variant_map.find(p_key);
+	return e ? &e.value() : nullptr;
+}
+
+Variant *Dictionary::getptr(const Variant &p_key) {
+	VariantMap::Element e = _p->variant_map.find(p_key);
+	return e ? &e.value() : nullptr;
+}
+
+Variant Dictionary::get_valid(const Variant &p_key) const {
+	return get(p_key, Variant());
+}
+
+Variant Dictionary::get(const Variant &p_key, const Variant &p_default) const {
+	const Variant *v = getptr(p_key);
+	return v ? *v : p_default;
+}
+
+int Dictionary::size() const {
+	return _p->variant_map.size();
+}
+
+bool Dictionary::empty() const {
+	return _p->variant_map.empty();
+}
+
+void Dictionary::clear() {
+	_p->variant_map.clear();
+}
+
+bool Dictionary::has(const Variant &p_key) const {
+	return _p->variant_map.has(p_key);
+}
+
+bool Dictionary::has_all(const Array &p_keys) const {
+	for (int i = 0; i < p_keys.size(); i++) {
+		if (!has(p_keys[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool Dictionary::erase(const Variant &p_key) {
+	return _p->variant_map.erase(p_key);
+}
+
+bool Dictionary::operator==(const Dictionary &p_dictionary) const {
+	return _p == p_dictionary._p;
+}
+
+bool Dictionary::operator!=(const Dictionary &p_dictionary) const {
+	return _p != p_dictionary._p;
+}
+
+uint32_t Dictionary::hash() const {
+	return Variant(*this).hash();
+}
+
+void Dictionary::operator=(const Dictionary &p_dictionary) {
+	_ref(p_dictionary);
+}
+
+const Variant *Dictionary::next(const Variant *p_key) const {
+	if (!p_key) {
+		VariantMap::ConstElement first = _p->variant_map.front();
+		return first ? &first.key() : nullptr;
+	}
+	VariantMap::ConstElement e = _p->variant_map.find(*p_key);
+	if (!e || !e.next()) {
+		return nullptr;
+	}
+	return &e.next().key();
+}
+
+Array Dictionary::keys() const {
+	Array result;
+	result.resize(size());
+	int i = 0;
+	for (VariantMap::ConstElement e = _p->variant_map.front(); e; e = e.next()) {
+		result[i++] = e.key();
+	}
+	return result;
+}
+
+Array Dictionary::values() const {
+	Array result;
+	result.resize(size());
+	int i = 0;
+	for (VariantMap::ConstElement e = _p->variant_map.front(); e; e = e.next()) {
+		result[i++] = e.value();
+	}
+	return result;
+}
+
+Dictionary Dictionary::duplicate(bool p_deep) const {
+	if (p_deep) {
+		return Variant(*this).duplicate(true);
+	}
+	Dictionary copy;
+	copy._p->variant_map = _p->variant_map;
+	return copy;
+}
+
+const void *Dictionary::id() const {
+	return _p;
+}
+
+Dictionary::Dictionary(const Dictionary &p_from) : _p(nullptr) {
+	_ref(p_from);
+}
+
+Dictionary::Dictionary() : _p(new DictionaryPrivate) {
+	_p->refcount.init(1);
+}
+
+Dictionary::~Dictionary() {
+	_unref();
+}

@@ -1,0 +1,217 @@
+#pragma once
+
+// A hash map that iterates in insertion order.
+//
+// Each entry is one node, chained into its hash bucket and into a doubly
+// linked list in the order of insertion, so references to keys and values
+// stay valid until their own entry is erased. Replacing the value of a key
+// keeps its place. Buckets are a power of two, at least 8, and double when
+// the entries outnumber them. Hasher::hash(key) gives a 32-bit hash and
+// Comparator::compare(a, b) decides whether two keys match.
+
+#include "core/typedefs.h"
+
+#include <utility>
+#include <vector>
+
+template <class K, class V, class Hasher, class Comparator>
+class OrderedHashMap {
+	struct Node {
+		K key; // the key, never changed after insertion
+		V value; // the value, replaceable
+		uint32_t hash; // Hasher::hash(key)
+		Node *prev = nullptr; // previous entry in insertion order
+		Node *next = nullptr; // next entry in insertion order
+		Node *chain = nullptr; // next entry in the same bucket
+
+		Node(const K &p_key, const V &p_value, uint32_t p_hash) : key(p_key), value(p_value), hash(p_hash) {}
+	};
+
+	static constexpr uint32_t MIN_BUCKETS = 8;
+
+	std::vector<Node *> _buckets; // empty until the first insertion
+	Node *_first = nullptr; // oldest entry
+	Node *_last = nullptr; // newest entry
+	int _size = 0; // number of entries
+
+	Node *_find(const K &p_key, uint32_t p_hash) const {
+		if (_buckets.empty()) {
+			return nullptr;
+		}
+		for (Node *n = _buckets[p_hash & (_buckets.size() - 1)]; n; n = n->chain) {
+			if (n->hash == p_hash && Comparator::compare(n->key, p_key)) {
+				return n;
+			}
+		}
+		return nullptr;
+	}
+
+	void _rehash(size_t p_count) {
+		_buckets.assign(p_count, nullptr);
+		for (Node *n = _first; n; n = n->next) {
+			Node *&head = _buckets[n->hash & (p_count - 1)];
+			n->chain = head;
+			head = n;
+		}
+	}
+
+	Node *_insert_new(const K &p_key, const V &p_value, uint32_t p_hash) {
+		if (_buckets.empty()) {
+			_buckets.assign(MIN_BUCKETS, nullptr);
+		} else if (size_t(_size) + 1 > _buckets.size()) {
+			_rehash(_buckets.size() * 2);
+		}
+		Node *n = new Node(p_key, p_value, p_hash);
+		Node *&head = _buckets[p_hash & (_buckets.size() - 1)];
+		n->chain = head;
+		head = n;
+		n->prev = _last;
+		if (_last) {
+			_last->next = n;
+		} else {
+			_first = n;
+		}
+		_last = n;
+		_size++;
+		return n;
+	}
+
+	void _unlink(Node *p_node) {
+		Node **link = &_buckets[p_node->hash & (_buckets.size() - 1)];
+		while (*link != p_node) {
+			link = &(*link)->chain;
+		}
+		*link = p_node->chain;
+		(p_node->prev ? p_node->prev->next : _first) = p_node->next;
+		(p_node->next ? p_node->next->prev : _last) = p_node->prev;
+		_size--;
+	}
+
+	void _copy_from(const OrderedHashMap &p_from) {
+		for (Node *n = p_from._first; n; n = n->next) {
+			_insert_new(n->key, n->value, n->hash);
+		}
+	}
+
+public:
+	// A position in the map: an entry, or the end (null).
+	class Element {
+		friend class OrderedHashMap;
+		Node *_node = nullptr; // the entry, or null
+
+		explicit Element(Node *p_node) : _node(p_node) {}
+
+	public:
+		Element() {}
+		_FORCE_INLINE_ explicit operator bool() const { return _node != nullptr; }
+		_FORCE_INLINE_ const K &key() const { return _node->key; }
+		_FORCE_INLINE_ V &value() const { return _node->value; }
+		_FORCE_INLINE_ Element next() const { return Element(_node->next); }
+		_FORCE_INLINE_ Element prev() const { return Element(_node->prev); }
+		_FORCE_INLINE_ bool operator==(const Element &p_other) const { return _node == p_other._node; }
+	};
+
+	// A read-only position in the map.
+	class ConstElement {
+		friend class OrderedHashMap;
+		const Node *_node = nullptr; // the entry, or null
+
+		explicit ConstElement(const Node *p_node) : _node(p_node) {}
+
+	public:
+		ConstElement() {}
+		ConstElement(const Element &p_element) : _node(p_element._node) {}
+		_FORCE_INLINE_ explicit operator bool() const { return _node != nullptr; }
+		_FORCE_INLINE_ const K &key() const { return _node->key; }
+		_FORCE_INLINE_ const V &value() const { return _node->value; }
+		_FORCE_INLINE_ ConstElement next() const { return ConstElement(_node->next); }
+		_FORCE_INLINE_ ConstElement prev() const { return ConstElement(_node->prev); }
+		_FORCE_INLINE_ bool operator==(const ConstElement &p_other) const { return _node == p_other._node; }
+	};
+
+	Element find(const K &p_key) { return Element(_find(p_key, Hasher::hash(p_key))); }
+	ConstElement find(const K &p_key) const { return ConstElement(_find(p_key, Hasher::hash(p_key))); }
+	bool has(const K &p_key) const { return _find(p_key, Hasher::hash(p_key)) != nullptr; }
+
+	// Sets the value of p_key, appending the key when it is new.
+	Element insert(const K &p_key, const V &p_value) {
+		uint32_t h = Hasher::hash(p_key);
+		Node *n = _find(p_key, h);
+		if (n) {
+			n->value = p_value;
+			return Element(n);
+		}
+		return Element(_insert_new(p_key, p_value, h));
+	}
+	// The value of p_key, appending the key with a default value when it is new.
+	V &operator[](const K &p_key) {
+		uint32_t h = Hasher::hash(p_key);
+		Node *n = _find(p_key, h);
+		return n ? n->value : _insert_new(p_key, V(), h)->value;
+	}
+
+	bool erase(const K &p_key) {
+		Node *n = _find(p_key, Hasher::hash(p_key));
+		if (!n) {
+			return false;
+		}
+		_unlink(n);
+		delete n;
+		return true;
+	}
+	void erase(const Element &p_element) {
+		if (p_element._node) {
+			_unlink(p_element._node);
+			delete p_element._node;
+		}
+	}
+
+	Element front() { return Element(_first); }
+	ConstElement front() const { return ConstElement(_first); }
+	Element back() { return Element(_last); }
+	ConstElement back() const { return ConstElement(_last); }
+
+	_FORCE_INLINE_ int size() const { return _size; }
+	_FORCE_INLINE_ bool empty() const { return _size == 0; }
+
+	void clear() {
+		Node *n = _first;
+		_first = nullptr;
+		_last = nullptr;
+		_size = 0;
+		_buckets.clear();
+		while (n) {
+			Node *next = n->next;
+			delete n;
+			n = next;
+		}
+	}
+
+	OrderedHashMap() {}
+	OrderedHashMap(const OrderedHashMap &p_from) { _copy_from(p_from); }
+	OrderedHashMap(OrderedHashMap &&p_from) noexcept :
+			_buckets(std::move(p_from._buckets)), _first(p_from._first), _last(p_from._last), _size(p_from._size) {
+		p_from._first = nullptr;
+		p_from._last = nullptr;
+		p_from._size = 0;
+		p_from._buckets.clear();
+	}
+	OrderedHashMap &operator=(const OrderedHashMap &p_from) {
+		if (this != &p_from) {
+			OrderedHashMap copy(p_from);
+			*this = std::move(copy);
+		}
+		return *this;
+	}
+	OrderedHashMap &operator=(OrderedHashMap &&p_from) noexcept {
+		if (this != &p_from) {
+			clear();
+			std::swap(_buckets, p_from._buckets);
+			std::swap(_first, p_from._first);
+			std::swap(_last, p_from._last);
+			std::swap(_size, p_from._size);
+		}
+		return *this;
+	}
+	~OrderedHashMap() { clear(); }
+};

@@ -1,0 +1,63 @@
+#include "servers/audio/audio_driver_dummy.h"
+
+#include "core/os/mutex.h"
+#include "core/os/os.h"
+#include "core/os/thread.h"
+#include "core/settings_stand_in.h"
+
+#include <algorithm>
+
+int AudioDriverDummy::buffer_frames_for(int p_latency_ms, int p_mix_rate) {
+	int wanted = std::max(1, p_latency_ms * p_mix_rate / 1000);
+	int lower = 1;
+	while (lower * 2 <= wanted) {
+		lower *= 2;
+	}
+	int upper = lower * 2;
+	return (wanted - lower) <= (upper - wanted) ? lower : upper;
+}
+
+Error AudioDriverDummy::init() {
+	buffer_frames = buffer_frames_for(SettingsStandIn::get_audio_output_latency(), mix_rate);
+	samples_in.assign(size_t(buffer_frames) * size_t(channels), 0);
+	mutex = Mutex::create();
+	exit_thread = false;
+	thread = Thread::create(thread_func, this);
+	return thread ? OK : ERR_CANT_CREATE;
+}
+
+void AudioDriverDummy::mix_once() {
+	MutexLock lock(mutex);
+	if (active) {
+		std::fill(samples_in.begin(), samples_in.end(), 0);
+	}
+}
+
+void AudioDriverDummy::thread_func(void *p_udata) {
+	AudioDriverDummy *ad = static_cast<AudioDriverDummy *>(p_udata);
+	uint32_t usec = uint32_t(uint64_t(ad->buffer_frames) * 1000000 / uint64_t(ad->mix_rate));
+	while (!ad->exit_thread) {
+		ad->mix_once();
+		OS *os = OS::get_singleton();
+		if (!os) {
+			break;
+		}
+		os->delay_usec(usec);
+	}
+}
+
+void AudioDriverDummy::finish() {
+	if (thread) {
+		exit_thread = true;
+		Thread::wait_to_finish(thread);
+		delete thread;
+		thread = nullptr;
+	}
+	delete mutex;
+	mutex = nullptr;
+	active = false;
+}
+
+AudioDriverDummy::~AudioDriverDummy() {
+	finish();
+}

@@ -1,0 +1,3 @@
+#include "servers/visual/rasterizer_dummy.h"
+
+bool RasterizerDummy::current = false;
