@@ -969,20 +969,22 @@ static Error base64_decode(const String &p_text, PoolByteArray &r_bytes) {
 		r_bytes = bytes;
 		return OK;
 	}
-	PoolByteArray::Write w = bytes.write();
-	int at = 0;
-	for (int i = 0; i < len; i += 4) {
-		uint32_t group = 0;
-		for (int k = 0; k < 4; k++) {
-			bool pad = i + k >= len - padding;
-			int v = pad ? 0 : base64_value(p_text[i + k]);
-			if (v < 0) {
-				return ERR_INVALID_DATA;
+	{
+		PoolByteArray::Write w = bytes.write();
+		int at = 0;
+		for (int i = 0; i < len; i += 4) {
+			uint32_t group = 0;
+			for (int k = 0; k < 4; k++) {
+				bool pad = i + k >= len - padding;
+				int v = pad ? 0 : base64_value(p_text[i + k]);
+				if (v < 0) {
+					return ERR_INVALID_DATA;
+				}
+				group = (group << 6) | uint32_t(v);
 			}
-			group = (group << 6) | uint32_t(v);
-		}
-		for (int k = 0; k < 3 && at < bytes.size(); k++) {
-			w[at++] = uint8_t(group >> (16 - 8 * k));
+			for (int k = 0; k < 3 && at < bytes.size(); k++) {
+				w[at++] = uint8_t(group >> (16 - 8 * k));
+			}
 		}
 	}
 	r_bytes = bytes;
