@@ -3,6 +3,7 @@
 #include "core/class_db_standin.h"
 #include "core/io/created_objects.h"
 #include "core/object.h"
+#include "core/os/file_access.h"
 #include "core/variant_math_floats.h"
 
 #include <cmath>
@@ -27,6 +28,18 @@ const char *VariantParser::tk_name[TK_MAX] = {
 	"EOF",
 	"ERROR",
 };
+
+CharType VariantParser::StreamFile::get_char() {
+	return f->get_8();
+}
+
+bool VariantParser::StreamFile::is_eof() const {
+	return f->eof_reached();
+}
+
+bool VariantParser::StreamFile::is_utf8() const {
+	return true;
+}
 
 CharType VariantParser::StreamString::get_char() {
 	if (pos < s.length()) {

@@ -13,6 +13,8 @@
 
 #include <map>
 
+class FileAccess;
+
 class VariantParser {
 public:
 	// A source of characters with one character of push-back.
@@ -27,6 +29,16 @@ public:
 		// True when the characters are raw bytes of UTF-8 text.
 		virtual bool is_utf8() const = 0;
 		virtual ~Stream() {}
+	};
+
+	// The bytes of an open file, one at a time; they still need UTF-8
+	// decoding.
+	struct StreamFile : public Stream {
+		FileAccess *f = nullptr; // the file read; the caller opens and closes it
+
+		CharType get_char() override;
+		bool is_eof() const override;
+		bool is_utf8() const override;
 	};
 
 	// The characters of a String, by position.

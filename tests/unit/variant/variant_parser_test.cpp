@@ -1,12 +1,17 @@
 #include "core/variant_parser.h"
 
 #include "core/io/marshalls.h"
+#include "core/os/file_access.h"
+#include "drivers/unix/file_access_unix.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -335,6 +340,38 @@ TEST(VariantParser, FileStreamsDecodeUtf8) {
 	bad.bytes = "\"\xff\"";
 	EXPECT_EQ(VariantParser::parse(&bad, value, err, line), ERR_PARSE_ERROR);
 	EXPECT_EQ(text_of(err), "Invalid UTF-8 in string");
+}
+
+TEST(VariantParser, ReadsFiles) {
+	char path[] = "/tmp/variant_parser_test_XXXXXX";
+	int fd = mkstemp(path);
+	ASSERT_GE(fd, 0);
+	const char text[] = "[section]\nname=\"caf\xc3\xa9\"\nlist=[ 1,\n2 ]\n";
+	ASSERT_EQ(write(fd, text, sizeof(text) - 1), ssize_t(sizeof(text) - 1));
+	close(fd);
+	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
+	Error open_err = OK;
+	FileAccess *file = FileAccess::open(path, FileAccess::READ, &open_err);
+	ASSERT_NE(file, nullptr) << open_err;
+
+	VariantParser::StreamFile stream;
+	stream.f = file;
+	EXPECT_TRUE(stream.is_utf8());
+	VariantParser::Tag tag;
+	String key;
+	Variant value;
+	String err;
+	int line = 1;
+	std::string seen;
+	while (VariantParser::parse_tag_assign_eof(&stream, line, err, tag, key, value) == OK) {
+		seen += key.empty() ? "[" + text_of(tag.name) + "] " : text_of(key) + "=" + text_of(write_text(value)) + " ";
+	}
+	EXPECT_TRUE(stream.is_eof());
+	EXPECT_EQ(seen, "[section] name=\"caf\xc3\xa9\" list=[ 1, 2 ] ");
+	EXPECT_EQ(line, 5);
+	file->close();
+	delete file;
+	unlink(path);
 }
 
 TEST(VariantParser, TagsAndAssignments) {
