@@ -368,7 +368,7 @@ String ProjectSettings::localize_path(const String &p_path) const {
 	if (resource_path.empty()) {
 		return p_path;
 	}
-	if (p_path.begins_with("res://") || p_path.begins_with("user://") || (p_path.is_abs_path() && !_is_in_resource_path(p_path))) {
+	if (p_path.begins_with("res://") || p_path.begins_with("user://") || (p_path.is_abs_path() && !_is_in_resource_path(p_path.replace("\\", "/")))) {
 		return p_path.simplify_path();
 	}
 	return _localize_directory(p_path);
