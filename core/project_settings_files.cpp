@@ -258,7 +258,9 @@ Variant ProjectSettings::_saved_value(const String &p_key, const CustomMap &p_cu
 	if (custom != p_custom.end()) {
 		return custom->second;
 	}
-	return props.at(p_key).variant;
+	auto setting = props.find(p_key);
+	ERR_FAIL_COND_V(setting == props.end(), Variant());
+	return setting->second.variant;
 }
 
 Error ProjectSettings::save() {
@@ -378,16 +380,16 @@ Error ProjectSettings::_save_settings_binary(const String &p_file, const std::ma
 }
 
 // Splits each key at its first "/" into category and name, categories in
-// text order, names in the order given. A key whose category cannot stand
-// as a section line, or whose name is empty, goes whole into the first
-// (unnamed) category so that it reads back unchanged.
+// text order, names in the order given. A key whose category is empty or
+// cannot stand as a section line, or whose name is empty, goes whole into
+// the first (unnamed) category so that it reads back unchanged.
 static std::map<String, Vector<String>> group_by_category(const std::vector<SavedKey> &p_keys) {
 	std::map<String, Vector<String>> groups;
 	for (const SavedKey &saved : p_keys) {
 		int slash = saved.key.find("/");
 		String category = slash == -1 ? String() : saved.key.substr(0, slash);
 		String name = slash == -1 ? saved.key : saved.key.substr(slash + 1);
-		if (!category.empty() && (name.empty() || !config_text_section_fits(category))) {
+		if (category.empty() || name.empty() || !config_text_section_fits(category)) {
 			category = String();
 			name = saved.key;
 		}

@@ -40,6 +40,7 @@ TEST_F(SettingsTest, TextSaveGroupsQuotesAndReadsBack) {
 	settings->set_setting("odd section/k", 3);
 	settings->set_setting("bracket]cat/k", 4);
 	settings->set_setting("empty/", 5);
+	settings->set_setting("/rooted", 6);
 	_GLOBAL_DEF("zeta/declared", 7);
 	String path = String::utf8((project.path / "project.oxbow").c_str());
 	ASSERT_EQ(settings->save_custom(path, ProjectSettings::CustomMap(), { " one ", "t\"wo" }), OK);
@@ -52,6 +53,7 @@ TEST_F(SettingsTest, TextSaveGroupsQuotesAndReadsBack) {
 			"top=true\n"
 			"bracket]cat/k=4\n"
 			"empty/=5\n"
+			"/rooted=6\n"
 			"\n"
 			"[alpha]\n"
 			"\n"
@@ -76,7 +78,7 @@ TEST_F(SettingsTest, TextSaveGroupsQuotesAndReadsBack) {
 	reset_settings();
 	ASSERT_EQ(settings->setup(project_string(), ""), OK);
 	EXPECT_EQ(take_errors(), "");
-	const char *const keys[] = { "application/config/name", "zeta/real", "zeta/big", "alpha/a key", "alpha/semi;colon=x", "top", "odd section/k", "bracket]cat/k", "empty/", "custom_features" };
+	const char *const keys[] = { "application/config/name", "zeta/real", "zeta/big", "alpha/a key", "alpha/semi;colon=x", "top", "odd section/k", "bracket]cat/k", "empty/", "/rooted", "custom_features" };
 	String reread;
 	for (const char *key : keys) {
 		ASSERT_TRUE(settings->has_setting(key)) << key;
