@@ -241,7 +241,7 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 		ok = read_u32(f.get(), end, value_len) && value_len <= end - f->get_position() && value_len <= uint32_t(INT32_MAX) && read_bytes(f.get(), value_len, value_bytes);
 		ERR_FAIL_COND_V(!ok, ERR_FILE_CORRUPT);
 		String key;
-		err = key.parse_utf8(reinterpret_cast<const char *>(key_bytes.data()), int(key_len)) ? ERR_FILE_CORRUPT : OK;
+		err = key_len > 0 && key.parse_utf8(reinterpret_cast<const char *>(key_bytes.data()), int(key_len)) ? ERR_FILE_CORRUPT : OK;
 		ERR_CONTINUE(err != OK);
 		Variant value;
 		err = decode_variant(value, value_bytes.data(), int(value_len), nullptr, true);
