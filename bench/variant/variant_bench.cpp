@@ -5,8 +5,10 @@
 // - copying a value that holds an int, a String or an Array against copying
 //   an int64_t, a std::string and a std::shared_ptr to a std::vector (the
 //   plain form of a list shared by reference);
-// - Dictionary insertion and lookup of 100000 int keys and string keys
-//   against std::unordered_map;
+// - Dictionary insertion and lookup of int keys and string keys, 1000 of
+//   them (the map stays in the caches) and 100000, against
+//   std::unordered_map; and insertion of int keys that differ only above
+//   their low 16 bits, which all share a bucket of a power-of-two table;
 // - encode_variant and decode_variant of a mixed tree of about 1 MB against
 //   a memcpy of as many bytes.
 
@@ -21,6 +23,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -29,10 +32,25 @@ namespace {
 // Operations per benchmark iteration for the small benchmarks, so that the
 // loop of the harness weighs little beside the work.
 const int BATCH = 1000;
-const int DICTIONARY_SIZE = 100000;
+const int SMALL_DICTIONARY = 1000;
+const int LARGE_DICTIONARY = 100000;
+// Keys of the strided insertion: multiples of STRIDE.
+const int STRIDED_KEYS = 10000;
+const int64_t STRIDE = 65536;
 const int ARRAY_SIZE = 100;
 // Records in the tree for the encoding benchmarks: about 1 MB encoded.
-const int TREE_RECORDS = 1200;
+const int TREE_RECORDS = 1024;
+
+// The standard library skips atomic reference counting (std::shared_ptr)
+// while the process has never started a thread. The engine always runs
+// threads, so the plain peers are measured in a process that has started
+// one, with the atomics they pay for there.
+bool start_a_thread() {
+	std::thread([] {}).join();
+	return true;
+}
+
+const bool THREADED = start_a_thread();
 
 // --- Arithmetic.
 
@@ -155,11 +173,11 @@ void BM_CopyArray_std(benchmark::State &p_state) {
 
 // --- Dictionaries.
 
-// DICTIONARY_SIZE distinct int keys in a shuffled order, spread over the
-// whole int64 range; the same in every run.
-std::vector<int64_t> make_int_keys() {
-	std::vector<int64_t> keys(DICTIONARY_SIZE);
-	for (int i = 0; i < DICTIONARY_SIZE; i++) {
+// p_count distinct int keys in a shuffled order, spread over the whole
+// int64 range; the same in every run.
+std::vector<int64_t> make_int_keys(int p_count) {
+	std::vector<int64_t> keys(p_count);
+	for (int i = 0; i < p_count; i++) {
 		keys[i] = int64_t(uint64_t(i) * 0x9E3779B97F4A7C15ull);
 	}
 	std::shuffle(keys.begin(), keys.end(), std::mt19937_64(2024));
@@ -167,10 +185,10 @@ std::vector<int64_t> make_int_keys() {
 }
 
 // Texts shaped like the keys of saved records: "key_<number>".
-std::vector<std::string> make_string_keys() {
+std::vector<std::string> make_string_keys(int p_count) {
 	std::vector<std::string> keys;
-	keys.reserve(DICTIONARY_SIZE);
-	for (int64_t key : make_int_keys()) {
+	keys.reserve(p_count);
+	for (int64_t key : make_int_keys(p_count)) {
 		keys.push_back("key_" + std::to_string(uint64_t(key) % 1000000007ull) + "_" + std::to_string(keys.size()));
 	}
 	return keys;
@@ -251,35 +269,51 @@ void lookup_each_std(benchmark::State &p_state, std::vector<K> p_keys) {
 }
 
 void BM_DictInsertInt_ours(benchmark::State &p_state) {
-	insert_each(p_state, to_variants(make_int_keys()));
+	insert_each(p_state, to_variants(make_int_keys(int(p_state.range(0)))));
 }
 
 void BM_DictInsertInt_std(benchmark::State &p_state) {
-	insert_each_std(p_state, make_int_keys());
+	insert_each_std(p_state, make_int_keys(int(p_state.range(0))));
+}
+
+std::vector<int64_t> make_strided_keys() {
+	std::vector<int64_t> keys(STRIDED_KEYS);
+	for (int i = 0; i < STRIDED_KEYS; i++) {
+		keys[i] = i * STRIDE;
+	}
+	return keys;
+}
+
+void BM_DictInsertStrided_ours(benchmark::State &p_state) {
+	insert_each(p_state, to_variants(make_strided_keys()));
+}
+
+void BM_DictInsertStrided_std(benchmark::State &p_state) {
+	insert_each_std(p_state, make_strided_keys());
 }
 
 void BM_DictLookupInt_ours(benchmark::State &p_state) {
-	lookup_each(p_state, to_variants(make_int_keys()));
+	lookup_each(p_state, to_variants(make_int_keys(int(p_state.range(0)))));
 }
 
 void BM_DictLookupInt_std(benchmark::State &p_state) {
-	lookup_each_std(p_state, make_int_keys());
+	lookup_each_std(p_state, make_int_keys(int(p_state.range(0))));
 }
 
 void BM_DictInsertString_ours(benchmark::State &p_state) {
-	insert_each(p_state, to_variants(make_string_keys()));
+	insert_each(p_state, to_variants(make_string_keys(int(p_state.range(0)))));
 }
 
 void BM_DictInsertString_std(benchmark::State &p_state) {
-	insert_each_std(p_state, make_string_keys());
+	insert_each_std(p_state, make_string_keys(int(p_state.range(0))));
 }
 
 void BM_DictLookupString_ours(benchmark::State &p_state) {
-	lookup_each(p_state, to_variants(make_string_keys()));
+	lookup_each(p_state, to_variants(make_string_keys(int(p_state.range(0)))));
 }
 
 void BM_DictLookupString_std(benchmark::State &p_state) {
-	lookup_each_std(p_state, make_string_keys());
+	lookup_each_std(p_state, make_string_keys(int(p_state.range(0))));
 }
 
 // --- Encoding.
@@ -393,14 +427,16 @@ BENCHMARK(BM_CopyString_ours)->Name("BM_VariantCopyString/ours")->Arg(8)->Arg(64
 BENCHMARK(BM_CopyString_std)->Name("BM_VariantCopyString/std")->Arg(8)->Arg(64);
 BENCHMARK(BM_CopyArray_ours)->Name("BM_VariantCopyArray/ours");
 BENCHMARK(BM_CopyArray_std)->Name("BM_VariantCopyArray/std");
-BENCHMARK(BM_DictInsertInt_ours)->Name("BM_DictionaryInsertInt/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DictInsertInt_std)->Name("BM_DictionaryInsertInt/std")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DictLookupInt_ours)->Name("BM_DictionaryLookupInt/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DictLookupInt_std)->Name("BM_DictionaryLookupInt/std")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DictInsertString_ours)->Name("BM_DictionaryInsertString/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DictInsertString_std)->Name("BM_DictionaryInsertString/std")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DictLookupString_ours)->Name("BM_DictionaryLookupString/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DictLookupString_std)->Name("BM_DictionaryLookupString/std")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DictInsertInt_ours)->Name("BM_DictionaryInsertInt/ours")->Arg(SMALL_DICTIONARY)->Arg(LARGE_DICTIONARY)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DictInsertInt_std)->Name("BM_DictionaryInsertInt/std")->Arg(SMALL_DICTIONARY)->Arg(LARGE_DICTIONARY)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DictLookupInt_ours)->Name("BM_DictionaryLookupInt/ours")->Arg(SMALL_DICTIONARY)->Arg(LARGE_DICTIONARY)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DictLookupInt_std)->Name("BM_DictionaryLookupInt/std")->Arg(SMALL_DICTIONARY)->Arg(LARGE_DICTIONARY)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DictInsertString_ours)->Name("BM_DictionaryInsertString/ours")->Arg(SMALL_DICTIONARY)->Arg(LARGE_DICTIONARY)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DictInsertString_std)->Name("BM_DictionaryInsertString/std")->Arg(SMALL_DICTIONARY)->Arg(LARGE_DICTIONARY)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DictLookupString_ours)->Name("BM_DictionaryLookupString/ours")->Arg(SMALL_DICTIONARY)->Arg(LARGE_DICTIONARY)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DictLookupString_std)->Name("BM_DictionaryLookupString/std")->Arg(SMALL_DICTIONARY)->Arg(LARGE_DICTIONARY)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DictInsertStrided_ours)->Name("BM_DictionaryInsertStrided/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DictInsertStrided_std)->Name("BM_DictionaryInsertStrided/std")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode_ours)->Name("BM_VariantEncode/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Copy_memcpy)->Name("BM_VariantEncode/memcpy")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Decode_ours)->Name("BM_VariantDecode/ours")->Unit(benchmark::kMicrosecond);
