@@ -8,7 +8,8 @@
 // - Dictionary insertion and lookup of int keys and string keys, 1000 of
 //   them (the map stays in the caches) and 100000, against
 //   std::unordered_map; and insertion of int keys that differ only above
-//   their low 16 bits, which all share a bucket of a power-of-two table;
+//   their low 16 bits, which all land in the one bucket that those bits
+//   pick in a table of up to 65536 buckets;
 // - encode_variant and decode_variant of a mixed tree of about 1 MB against
 //   a memcpy of as many bytes.
 
