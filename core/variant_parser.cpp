@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 const char *VariantParser::tk_name[TK_MAX] = {
@@ -1447,16 +1448,15 @@ static String real_text(double p_value) {
 	return looks_int ? text + ".0" : text;
 }
 
-// Sorts values by Variant order. A merge sort whose loops are bounded by
-// the sizes alone, so a comparison that is not a strict weak order (floats
-// that are NaN) can shuffle the result but never read out of bounds.
-static void sort_values(Vector<Variant> &r_values) {
-	int n = r_values.size();
-	if (n < 2) {
-		return;
-	}
-	std::vector<Variant> a(r_values.begin(), r_values.end());
-	std::vector<Variant> b(a.size());
+// The positions of p_keys in Variant order of the keys. A merge sort whose
+// loops are bounded by the sizes alone, so a comparison that is not a
+// strict weak order (floats that are NaN) can shuffle the result but never
+// read out of bounds.
+static std::vector<int> sorted_order(const Array &p_keys) {
+	int n = p_keys.size();
+	std::vector<int> a(static_cast<size_t>(n));
+	std::iota(a.begin(), a.end(), 0);
+	std::vector<int> b(a.size());
 	for (int width = 1; width < n; width *= 2) {
 		for (int lo = 0; lo < n; lo += 2 * width) {
 			int mid = std::min(lo + width, n);
@@ -1464,15 +1464,13 @@ static void sort_values(Vector<Variant> &r_values) {
 			int i = lo;
 			int j = mid;
 			for (int k = lo; k < hi; k++) {
-				bool take_right = j < hi && (i >= mid || a[j] < a[i]);
+				bool take_right = j < hi && (i >= mid || p_keys[a[j]] < p_keys[a[i]]);
 				b[k] = take_right ? a[j++] : a[i++];
 			}
 		}
 		a.swap(b);
 	}
-	for (int i = 0; i < n; i++) {
-		r_values.set(i, a[i]);
-	}
+	return a;
 }
 
 bool Writer::enter(const void *p_container) {
@@ -1519,17 +1517,17 @@ void Writer::dictionary(const Dictionary &p_dict) {
 	if (!enter(p_dict.id())) {
 		return;
 	}
-	Vector<Variant> keys;
-	p_dict.get_key_list(&keys);
-	sort_values(keys);
+	const Array keys = p_dict.keys();
+	const Array values = p_dict.values();
+	std::vector<int> order = sorted_order(keys);
 	put("{\n");
-	for (int i = 0; i < keys.size() && error == OK; i++) {
+	for (size_t i = 0; i < order.size() && error == OK; i++) {
 		if (i > 0) {
 			put(",\n");
 		}
-		value(keys[i]);
+		value(keys[order[i]]);
 		put(": ");
-		value(p_dict[keys[i]]);
+		value(values[order[i]]);
 	}
 	put("\n}");
 	leave();

@@ -25,11 +25,11 @@ inline void collect_plain_objects(const Variant &p_value, std::vector<Object *> 
 		}
 	} else if (p_value.get_type() == Variant::DICTIONARY) {
 		const Dictionary dict = p_value;
-		Vector<Variant> keys;
-		dict.get_key_list(&keys);
-		for (const Variant &key : keys) {
-			collect_plain_objects(key, r_found, p_depth + 1);
-			collect_plain_objects(dict[key], r_found, p_depth + 1);
+		const Array keys = dict.keys();
+		const Array values = dict.values();
+		for (int i = 0; i < keys.size(); i++) {
+			collect_plain_objects(keys[i], r_found, p_depth + 1);
+			collect_plain_objects(values[i], r_found, p_depth + 1);
 		}
 	}
 }

@@ -24,11 +24,11 @@ void CreatedObjects::collect(const Variant &p_value, std::vector<Object *> &r_fo
 		} break;
 		case Variant::DICTIONARY: {
 			const Dictionary dict = p_value;
-			Vector<Variant> keys;
-			dict.get_key_list(&keys);
-			for (const Variant &key : keys) {
-				collect(key, r_found, p_depth + 1);
-				collect(dict[key], r_found, p_depth + 1);
+			const Array keys = dict.keys();
+			const Array values = dict.values();
+			for (int i = 0; i < keys.size(); i++) {
+				collect(keys[i], r_found, p_depth + 1);
+				collect(values[i], r_found, p_depth + 1);
 			}
 		} break;
 		default:

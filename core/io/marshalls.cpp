@@ -708,13 +708,15 @@ Error Encoder::dictionary(const Dictionary &p_dictionary) {
 	if (err != OK) {
 		return err;
 	}
-	Vector<Variant> keys;
-	p_dictionary.get_key_list(&keys);
+	// Keys and values side by side in key order; looking each value up
+	// would hash its key again.
+	const Array keys = p_dictionary.keys();
+	const Array values = p_dictionary.values();
 	sink.put_u32(uint32_t(keys.size()));
 	for (int i = 0; i < keys.size() && err == OK; i++) {
 		err = nested(keys[i]);
 		if (err == OK) {
-			err = nested(p_dictionary[keys[i]]);
+			err = nested(values[i]);
 		}
 	}
 	open_containers.pop_back();
