@@ -198,7 +198,8 @@ TEST(Object, PropertyListOrder) {
 	EXPECT_EQ(names(true), (std::vector<std::string>{ "Level3", "hook3", "Level2", "Level1", "hook1", "script", "__meta__" }));
 
 	Vector<PropertyInfo> list;
-	obj->get_property_list(&list);
+	Variant(obj).get_property_list(&list); // a value lists its object's properties
+	ASSERT_EQ(list.size(), 7);
 	EXPECT_EQ(list[0].usage, uint32_t(PROPERTY_USAGE_CATEGORY));
 	EXPECT_EQ(list[5].hint, PROPERTY_HINT_RESOURCE_TYPE);
 	EXPECT_EQ(u8(list[5].hint_string), "Script");
