@@ -8,7 +8,7 @@ typedef std::vector<std::string> Trace;
 
 // An emitter and receivers, freed at the end of the test unless already gone.
 struct Scene {
-	Emitter *emitter = memnew(Emitter);
+	Emitter *emitter = memnew(Emitter); // emits "fired"
 	std::vector<ObjectID> owned; // ids of everything made here
 	Scene() { owned.push_back(emitter->get_instance_id()); }
 	Receiver *receiver(const std::string &p_name) {
