@@ -1,13 +1,17 @@
 #include "core/register_core_types.h"
 
 #include "core/class_db.h"
+#include "core/io/config_file.h"
 #include "core/object_db.h"
+#include "core/project_settings.h"
 #include "core/reference.h"
 
 void register_core_types() {
 	ClassDB::register_class<Object>();
 	ClassDB::register_class<Reference>();
 	ClassDB::register_class<WeakRef>();
+	ClassDB::register_class<ConfigFile>();
+	ClassDB::register_virtual_class<ProjectSettings>();
 }
 
 void unregister_core_types() {

@@ -6,6 +6,7 @@
 // them all (a plain object in a value belongs to whoever holds it, and a
 // later entry of the same key replaces it).
 
+#include "core/os/memory.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "fuzz/plain_objects.h"
@@ -26,7 +27,7 @@ public:
 	}
 	~CollectingSettings() {
 		for (Object *obj : plain) {
-			delete obj;
+			memdelete(obj);
 		}
 	}
 };

@@ -145,8 +145,15 @@ TEST_F(LoadTest, OrderAndPropertyList) {
 	EXPECT_NE(take_errors().find("Condition ' !props.has(p_name) ' is true. returned: -1"), std::string::npos);
 
 	settings->set_restart_if_changed("b/late", true);
+	// The object's own entries (class categories, "script") have no "/".
+	Vector<PropertyInfo> all;
+	settings->get_property_list(&all);
 	Vector<PropertyInfo> list;
-	settings->get_property_list(&list);
+	for (const PropertyInfo &info : all) {
+		if (info.name.find("/") != -1) {
+			list.push_back(info);
+		}
+	}
 	ASSERT_GE(list.size(), 3);
 	EXPECT_EQ(str(list[0].name), "application/config/name");
 	EXPECT_EQ(str(list[list.size() - 3].name), "a/later");
