@@ -71,7 +71,12 @@ Error ProjectSettings::_setup_from_executable_pack(bool &r_found) {
 Error ProjectSettings::_setup_from_directory(const String &p_path, bool p_upwards) {
 	std::unique_ptr<DirAccess> d(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
 	ERR_FAIL_COND_V(!d, ERR_CANT_CREATE);
-	d->change_dir(p_path);
+	// A directory that cannot be entered holds no project; searching from
+	// wherever the access happens to stand would load some other project.
+	if (d->change_dir(p_path) != OK) {
+		resource_path = p_path.replace("\\", "/");
+		return ERR_FILE_NOT_FOUND;
+	}
 	String current_dir = d->get_current_dir();
 	String candidate = current_dir;
 	bool found = false;

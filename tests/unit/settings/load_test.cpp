@@ -125,6 +125,15 @@ TEST_F(LoadTest, UpwardSearch) {
 	EXPECT_EQ(str(settings->get_resource_path()), std::filesystem::canonical(empty.path).string());
 }
 
+TEST_F(LoadTest, MissingProjectDirectory) {
+	// Even with a project in the working directory, a directory that does
+	// not exist finds nothing.
+	write("project.oxbow", "[a]\nb=1\n");
+	ScopedCwd cwd(project.path);
+	EXPECT_EQ(setup(project.path / "missing", true), ERR_FILE_NOT_FOUND);
+	EXPECT_FALSE(settings->has_setting("a/b"));
+}
+
 TEST_F(LoadTest, MainPackNeedsPacks) {
 	EXPECT_EQ(settings->setup(project_string(), "game.pck"), ERR_CANT_OPEN);
 	EXPECT_NE(take_errors().find("Condition ' !ok ' is true. returned: ERR_CANT_OPEN"), std::string::npos);
