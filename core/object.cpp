@@ -1,8 +1,15 @@
 #include "core/object.h"
 
 #include "core/error_macros.h"
+#include "core/object_db.h"
 
-Object::Object() : _instance_id(last_instance_id.fetch_add(1, std::memory_order_relaxed) + 1) {}
+Object::Object() : _instance_id(last_instance_id.fetch_add(1, std::memory_order_relaxed) + 1) {
+	ObjectDB::add_instance(this);
+}
+
+Object::~Object() {
+	ObjectDB::remove_instance(this);
+}
 
 String Object::get_class() const {
 	return "Object";

@@ -25,11 +25,13 @@ public:
 	virtual bool has_method(const StringName &p_method) const;
 	// Indexing by any value; plain objects have nothing to find.
 	virtual Variant getvar(const Variant &p_key, bool *r_valid = nullptr) const;
+	// Plain objects ignore notifications.
+	virtual void notification(int, bool = false) {}
 
 	Object();
 	Object(const Object &) = delete;
 	Object &operator=(const Object &) = delete;
-	virtual ~Object() {}
+	virtual ~Object();
 };
 
 // An object kept alive by counted references. A value holding it counts one;

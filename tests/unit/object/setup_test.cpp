@@ -1,0 +1,24 @@
+// The object tests run without an OS object: names, the built-in methods
+// and the platform's mutexes need setting up.
+
+#include "core/string_name.h"
+#include "core/variant.h"
+#include "drivers/unix/mutex_posix.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class ObjectEnvironment : public testing::Environment {
+public:
+	void SetUp() override {
+		StringName::setup();
+		register_variant_methods();
+		MutexPosix::make_default();
+	}
+	void TearDown() override {
+		unregister_variant_methods();
+		StringName::cleanup();
+	}
+};
+const testing::Environment *const object_environment = testing::AddGlobalTestEnvironment(new ObjectEnvironment);
+} // namespace
