@@ -86,11 +86,7 @@ int MessageQueue::_value_count(const Message &p_message) {
 }
 
 Variant *MessageQueue::_append(ObjectID p_id, const StringName &p_target, uint16_t p_type, int16_t p_count) {
-	Message *message = new (buffer + buffer_end) Message;
-	message->instance_id = p_id;
-	message->target = p_target;
-	message->type = p_type;
-	message->count = p_count;
+	Message *message = new (buffer + buffer_end) Message{ p_id, p_target, p_type, p_count };
 	buffer_end += _length_of(*message);
 	return _values_of(message);
 }
