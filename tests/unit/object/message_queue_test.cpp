@@ -1,8 +1,8 @@
 #include "core/message_queue.h"
 
 #include "core/error_macros.h"
-#include "core/object.h"
 #include "core/object_db.h"
+#include "core/reference.h"
 #include "core/print_string.h"
 
 #include <gtest/gtest.h>
@@ -60,17 +60,15 @@ private:
 
 // Writes every call, set and notification it receives into a journal shared
 // by all recorders, as "<name>.<method>(<args>)", "<name>.<property>=<value>"
-// and "<name>!<number>". The method "missing" does not exist; "hook" runs
-// on_hook after it is written down.
+// and "<name>!<number>". It answers every method name except "missing";
+// "hook" runs on_hook after it is written down.
 class Recorder : public Object {
+	OXCLASS(Recorder, Object);
+
 public:
 	std::string name; // prefix of its journal entries
-	std::vector<std::string> *journal; // where entries go
+	std::vector<std::string> *journal = nullptr; // where entries go; null while made and destroyed
 	std::function<void()> on_hook; // work done by a call to "hook"
-
-	Recorder(const std::string &p_name, std::vector<std::string> *p_journal) : name(p_name), journal(p_journal) {}
-
-	String get_class() const override { return "Recorder"; }
 
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
 		if (p_method == StringName("missing")) {
@@ -89,17 +87,29 @@ public:
 		return Variant();
 	}
 
-	void set(const StringName &p_name, const Variant &p_value, bool *r_valid) override {
+protected:
+	static void _bind_methods() {}
+
+	bool _set(const StringName &p_name, const Variant &p_value) {
 		journal->push_back(name + "." + to_std(p_name) + "=" + to_std(p_value));
-		if (r_valid) {
-			*r_valid = true;
-		}
+		return true;
 	}
 
-	void notification(int p_what, bool) override {
-		journal->push_back(name + "!" + std::to_string(p_what));
+	void _notification(int p_what) {
+		if (journal) {
+			journal->push_back(name + "!" + std::to_string(p_what));
+		}
 	}
 };
+
+// Deletes a recorder without writing its pre-delete notification down.
+struct RecorderDelete {
+	void operator()(Recorder *p_recorder) const {
+		p_recorder->journal = nullptr;
+		memdelete(p_recorder);
+	}
+};
+using RecorderPtr = std::unique_ptr<Recorder, RecorderDelete>;
 
 // Header of a message: 64-bit id, name, two 16-bit fields.
 const int HEADER_BYTES = 24;
@@ -114,16 +124,19 @@ protected:
 		queue.reset();
 		queue = std::make_unique<MessageQueue>(p_size_kb);
 	}
-	std::unique_ptr<Recorder> make_recorder(const std::string &p_name) {
-		return std::make_unique<Recorder>(p_name, &journal);
+	RecorderPtr make_recorder(const std::string &p_name) {
+		RecorderPtr recorder(memnew(Recorder));
+		recorder->name = p_name;
+		recorder->journal = &journal;
+		return recorder;
 	}
 	void SetUp() override { make_queue(MessageQueue::DEFAULT_MAX_SIZE_KB); }
 	void TearDown() override { queue.reset(); }
 };
 
 TEST_F(MessageQueueTest, RunsEverythingInQueuingOrder) {
-	std::unique_ptr<Recorder> a = make_recorder("a");
-	std::unique_ptr<Recorder> b = make_recorder("b");
+	RecorderPtr a = make_recorder("a");
+	RecorderPtr b = make_recorder("b");
 	MessageQueue *mq = MessageQueue::get_singleton();
 	ASSERT_EQ(mq, queue.get());
 	EXPECT_EQ(mq->push_call(a.get(), "one"), OK);
@@ -140,7 +153,7 @@ TEST_F(MessageQueueTest, RunsEverythingInQueuingOrder) {
 }
 
 TEST_F(MessageQueueTest, ConvenienceFormStopsAtFirstNil) {
-	std::unique_ptr<Recorder> a = make_recorder("a");
+	RecorderPtr a = make_recorder("a");
 	const std::vector<std::string> expected = { "a.f(1)", "a.f()", "a.f(1, 2, 3, 4, 5)" };
 	queue->push_call(a->get_instance_id(), "f", 1, Variant(), 3);
 	queue->push_call(a->get_instance_id(), "f", Variant(), 2);
@@ -150,9 +163,9 @@ TEST_F(MessageQueueTest, ConvenienceFormStopsAtFirstNil) {
 }
 
 TEST_F(MessageQueueTest, DeletedTargetsAreSkippedAndTheirValuesReleased) {
-	std::unique_ptr<Recorder> gone = make_recorder("gone");
-	std::unique_ptr<Recorder> kept = make_recorder("kept");
-	Reference *held = new Reference;
+	RecorderPtr gone = make_recorder("gone");
+	RecorderPtr kept = make_recorder("kept");
+	Reference *held = memnew(Reference);
 	ObjectID held_id = held->get_instance_id();
 	{
 		Variant value(held);
@@ -172,7 +185,7 @@ TEST_F(MessageQueueTest, DeletedTargetsAreSkippedAndTheirValuesReleased) {
 }
 
 TEST_F(MessageQueueTest, CallQueuedDuringFlushRunsInTheSameFlushAfterEarlierOnes) {
-	std::unique_ptr<Recorder> a = make_recorder("a");
+	RecorderPtr a = make_recorder("a");
 	a->on_hook = [&] { queue->push_call(a.get(), "queued_by_hook"); };
 	queue->push_call(a.get(), "hook");
 	queue->push_call(a.get(), "queued_before");
@@ -181,7 +194,7 @@ TEST_F(MessageQueueTest, CallQueuedDuringFlushRunsInTheSameFlushAfterEarlierOnes
 }
 
 TEST_F(MessageQueueTest, NestedFlushReturnsAtOnce) {
-	std::unique_ptr<Recorder> a = make_recorder("a");
+	RecorderPtr a = make_recorder("a");
 	a->on_hook = [&] { queue->flush(); };
 	queue->push_call(a.get(), "hook");
 	queue->push_call(a.get(), "next", 1);
@@ -209,7 +222,7 @@ TEST_F(MessageQueueTest, OverflowReportsAndDropsTheMessage) {
 		SCOPED_TRACE(c.kind);
 		make_queue(1);
 		journal.clear();
-		std::unique_ptr<Recorder> a = make_recorder("a");
+		RecorderPtr a = make_recorder("a");
 		for (int i = 0; i < fitting; i++) {
 			ASSERT_EQ(queue->push_call(a.get(), "ping"), OK);
 		}
@@ -228,7 +241,7 @@ TEST_F(MessageQueueTest, OverflowReportsAndDropsTheMessage) {
 
 TEST_F(MessageQueueTest, OverflowNamesNoClassForADeletedTarget) {
 	make_queue(0);
-	std::unique_ptr<Recorder> a = make_recorder("a");
+	RecorderPtr a = make_recorder("a");
 	const ObjectID id = a->get_instance_id();
 	a.reset();
 	Reports reports;
@@ -249,7 +262,7 @@ TEST_F(MessageQueueTest, FitTestIsStrict) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.arguments);
 		make_queue(3);
-		std::unique_ptr<Recorder> a = make_recorder("a");
+		RecorderPtr a = make_recorder("a");
 		std::vector<Variant> values(size_t(c.arguments), Variant(1));
 		std::vector<const Variant *> pointers;
 		for (const Variant &v : values) {
@@ -272,7 +285,7 @@ TEST_F(MessageQueueTest, NotificationNumbersOutside16BitsAreRefused) {
 		{ 0, OK, nullptr },
 		{ 32767, OK, nullptr },
 	};
-	std::unique_ptr<Recorder> a = make_recorder("a");
+	RecorderPtr a = make_recorder("a");
 	std::vector<std::string> expected;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.number);
@@ -290,31 +303,35 @@ TEST_F(MessageQueueTest, NotificationNumbersOutside16BitsAreRefused) {
 	EXPECT_EQ(journal, expected);
 }
 
-TEST_F(MessageQueueTest, FailedCallIsReportedOnlyWithShowError) {
-	std::unique_ptr<Recorder> a = make_recorder("a");
-	const Variant arg(1);
+// A deferred connection queues with error reporting; call_deferred without.
+TEST_F(MessageQueueTest, FailedCallIsReportedForDeferredSignalsOnly) {
+	RecorderPtr source = make_recorder("source");
+	RecorderPtr target = make_recorder("target");
+	source->add_user_signal(MethodInfo("fired"));
+	ASSERT_EQ(source->connect("fired", target.get(), "missing", Vector<Variant>(), Object::CONNECT_DEFERRED), OK);
+	Reports reports;
+	EXPECT_EQ(source->emit_signal("fired", 5), OK);
+	EXPECT_TRUE(reports.errors.empty());
+	queue->flush();
+	ASSERT_EQ(reports.errors.size(), 1u);
+	const Variant arg(5);
 	const Variant *args[] = { &arg };
-	for (bool show_error : { false, true }) {
-		SCOPED_TRACE(show_error);
-		Reports reports;
-		queue->push_call(a->get_instance_id(), "missing", args, 1, show_error);
-		queue->flush();
-		if (show_error) {
-			ASSERT_EQ(reports.errors.size(), 1u);
-			Variant::CallError error;
-			error.error = Variant::CallError::CALL_INVALID_METHOD;
-			EXPECT_EQ(reports.errors[0].text, "Error calling deferred method: " + to_std(Variant::get_call_error_text(a.get(), "missing", args, 1, error)));
-			EXPECT_EQ(reports.errors[0].function, "_call_function");
-			EXPECT_EQ(reports.errors[0].file, "core/message_queue.cpp");
-		} else {
-			EXPECT_TRUE(reports.errors.empty());
-		}
-	}
+	Variant::CallError error;
+	error.error = Variant::CallError::CALL_INVALID_METHOD;
+	EXPECT_EQ(reports.errors[0].text, "Error calling deferred method: " + to_std(Variant::get_call_error_text(target.get(), "missing", args, 1, error)));
+	EXPECT_EQ(reports.errors[0].function, "_call_function");
+	EXPECT_EQ(reports.errors[0].file, "core/message_queue.cpp");
+
+	reports.errors.clear();
+	target->call_deferred("missing", 5);
+	queue->flush();
+	EXPECT_TRUE(reports.errors.empty());
+	EXPECT_TRUE(journal.empty());
 }
 
 TEST_F(MessageQueueTest, SelfRequeuingCallEndsInOverflow) {
 	make_queue(1);
-	std::unique_ptr<Recorder> a = make_recorder("a");
+	RecorderPtr a = make_recorder("a");
 	int runs = 0;
 	Error last = OK;
 	a->on_hook = [&] {
@@ -341,8 +358,8 @@ TEST_F(MessageQueueTest, SelfRequeuingCallEndsInOverflow) {
 }
 
 TEST_F(MessageQueueTest, StatisticsCountWaitingMessagesByKindAndKey) {
-	std::unique_ptr<Recorder> a = make_recorder("a");
-	std::unique_ptr<Recorder> gone = make_recorder("gone");
+	RecorderPtr a = make_recorder("a");
+	RecorderPtr gone = make_recorder("gone");
 	queue->push_call(a.get(), "zeta_stat");
 	queue->push_set(a.get(), "prop_stat", 1);
 	queue->push_call(a.get(), "alpha_stat", 1, 2);
@@ -374,8 +391,8 @@ TEST_F(MessageQueueTest, SecondQueueIsRefused) {
 }
 
 TEST_F(MessageQueueTest, DestructorReleasesWhatIsQueued) {
-	std::unique_ptr<Recorder> a = make_recorder("a");
-	Reference *held = new Reference;
+	RecorderPtr a = make_recorder("a");
+	Reference *held = memnew(Reference);
 	ObjectID held_id = held->get_instance_id();
 	queue->push_call(a.get(), "m", Variant(held), String("text"));
 	queue->push_set(a.get(), "p", Variant(held));
@@ -406,7 +423,7 @@ TEST_F(MessageQueueTest, SizeOutOfRangeIsClamped) {
 
 TEST_F(MessageQueueTest, ZeroSizeQueueOverflowsEveryPush) {
 	make_queue(0);
-	std::unique_ptr<Recorder> a = make_recorder("a");
+	RecorderPtr a = make_recorder("a");
 	Reports reports;
 	EXPECT_EQ(queue->push_notification(a.get(), 1), ERR_OUT_OF_MEMORY);
 	queue->flush();
@@ -415,7 +432,7 @@ TEST_F(MessageQueueTest, ZeroSizeQueueOverflowsEveryPush) {
 
 TEST_F(MessageQueueTest, OtherThreadsMayQueueDuringFlushes) {
 	const int count = 2000;
-	std::unique_ptr<Recorder> a = make_recorder("a");
+	RecorderPtr a = make_recorder("a");
 	std::atomic<bool> done{ false };
 	std::thread producer([&] {
 		for (int i = 0; i < count; i++) {

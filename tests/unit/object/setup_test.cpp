@@ -1,6 +1,8 @@
-// The object tests run without an OS object: names, the built-in methods
-// and the platform's mutexes need setting up.
+// The object tests run without an OS object: names, the built-in methods,
+// the class registry and the platform's mutexes need setting up.
 
+#include "core/class_db.h"
+#include "core/register_core_types.h"
 #include "core/string_name.h"
 #include "core/variant.h"
 #include "drivers/unix/mutex_posix.h"
@@ -14,8 +16,11 @@ public:
 		StringName::setup();
 		register_variant_methods();
 		MutexPosix::make_default();
+		ClassDB::init();
+		register_core_types();
 	}
 	void TearDown() override {
+		unregister_core_types();
 		unregister_variant_methods();
 		StringName::cleanup();
 	}
