@@ -231,10 +231,13 @@ void MessageQueue::_call_function(Object *p_target, const StringName &p_method, 
 	for (int i = 0; i < p_argcount; i++) {
 		argptrs[i] = p_args + i;
 	}
+	const ObjectID id = p_target->get_instance_id();
 	Variant::CallError error;
 	p_target->call(p_method, argptrs, p_argcount, error);
 	if (p_show_error && error.error != Variant::CallError::CALL_OK) {
-		ERR_PRINT("Error calling deferred method: " + Variant::get_call_error_text(p_target, p_method, argptrs, p_argcount, error));
+		// The call may have freed its target: name its class only while it lives.
+		Object *target = ObjectDB::get_instance(id) == p_target ? p_target : nullptr;
+		ERR_PRINT("Error calling deferred method: " + Variant::get_call_error_text(target, p_method, argptrs, p_argcount, error));
 	}
 }
 

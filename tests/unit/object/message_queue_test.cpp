@@ -60,8 +60,9 @@ private:
 
 // Writes every call, set and notification it receives into a journal shared
 // by all recorders, as "<name>.<method>(<args>)", "<name>.<property>=<value>"
-// and "<name>!<number>". It answers every method name except "missing";
-// "hook" runs on_hook after it is written down.
+// and "<name>!<number>". It answers every method name except "missing" and
+// "free_and_fail", which deletes the recorder before it fails; "hook" runs
+// on_hook after it is written down.
 class Recorder : public Object {
 	OXCLASS(Recorder, Object);
 
@@ -72,6 +73,12 @@ public:
 
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
 		if (p_method == StringName("missing")) {
+			r_error.error = Variant::CallError::CALL_INVALID_METHOD;
+			return Variant();
+		}
+		if (p_method == StringName("free_and_fail")) {
+			journal = nullptr;
+			memdelete(this);
 			r_error.error = Variant::CallError::CALL_INVALID_METHOD;
 			return Variant();
 		}
@@ -327,6 +334,31 @@ TEST_F(MessageQueueTest, FailedCallIsReportedForDeferredSignalsOnly) {
 	queue->flush();
 	EXPECT_TRUE(reports.errors.empty());
 	EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(MessageQueueTest, FailedCallThatFreedItsTargetIsReportedWithoutIt) {
+	Recorder *target = make_recorder("target").release();
+	queue->push_call(target->get_instance_id(), "free_and_fail", nullptr, 0, true);
+	Reports reports;
+	queue->flush();
+	ASSERT_EQ(reports.errors.size(), 1u);
+	EXPECT_EQ(reports.errors[0].text, "Error calling deferred method: 'null::free_and_fail': Method not found.");
+}
+
+TEST_F(MessageQueueTest, ArgumentCountOutside16BitsIsRefused) {
+	RecorderPtr a = make_recorder("a");
+	const Variant value(1);
+	std::vector<const Variant *> args(MessageQueue::MAX_ARGUMENTS + 1, &value);
+	for (int count : { -1, int(args.size()) }) {
+		SCOPED_TRACE(count);
+		Reports reports;
+		EXPECT_EQ(queue->push_call(a->get_instance_id(), "m", args.data(), count), ERR_INVALID_PARAMETER);
+		ASSERT_EQ(reports.errors.size(), 1u);
+		EXPECT_EQ(reports.errors[0].text, "Condition ' p_argcount < 0 || p_argcount > MAX_ARGUMENTS ' is true. returned: ERR_INVALID_PARAMETER");
+	}
+	EXPECT_EQ(queue->push_call(a->get_instance_id(), "m", args.data(), MessageQueue::MAX_ARGUMENTS), OK);
+	queue->flush();
+	EXPECT_EQ(journal.size(), 1u);
 }
 
 TEST_F(MessageQueueTest, SelfRequeuingCallEndsInOverflow) {
