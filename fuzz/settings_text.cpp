@@ -1,0 +1,48 @@
+// The text settings file from arbitrary bytes. Loading never crashes or
+// leaks; settings it accepts save to text that loads again, and after one
+// more round the text stays the same (keys and sections included).
+
+#include "fuzz/settings_harness.h"
+
+// Loads "project.oxbow" and saves it again as p_out; false when the load fails.
+static bool load_and_save(const char *p_out) {
+	SettingsHarness &h = settings_harness();
+	CollectingSettings settings;
+	if (h.load(settings) != OK) {
+		return false;
+	}
+	if (settings.save_custom(h.path(p_out)) != OK) {
+		abort();
+	}
+	return true;
+}
+
+static void reload_from(const std::string &p_text) {
+	settings_harness().write("project.oxbow", reinterpret_cast<const uint8_t *>(p_text.data()), p_text.size());
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+	SettingsHarness &h = settings_harness();
+	if (size > (1 << 20)) {
+		return 0;
+	}
+	h.remove("project.binary");
+	h.write("project.oxbow", data, size);
+	if (!load_and_save("first.oxbow")) {
+		return 0;
+	}
+	reload_from(h.read("first.oxbow"));
+	if (!load_and_save("second.oxbow")) {
+		abort();
+	}
+	std::string second = h.read("second.oxbow");
+	reload_from(second);
+	if (!load_and_save("third.oxbow")) {
+		abort();
+	}
+	// Dictionaries with NaN keys have no order, so they may come out shuffled.
+	if (h.read("third.oxbow") != second && second.find("nan") == std::string::npos) {
+		abort();
+	}
+	return 0;
+}
