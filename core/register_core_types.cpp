@@ -2,12 +2,14 @@
 
 #include "core/class_db.h"
 #include "core/object_db.h"
+#include "core/os/main_loop.h"
 #include "core/reference.h"
 
 void register_core_types() {
 	ClassDB::register_class<Object>();
 	ClassDB::register_class<Reference>();
 	ClassDB::register_class<WeakRef>();
+	ClassDB::register_class<MainLoop>();
 }
 
 void unregister_core_types() {

@@ -1,5 +1,6 @@
 #include "main/main.h"
 
+#include "core/class_db.h"
 #include "core/engine.h"
 #include "core/error_macros.h"
 #include "core/io/logger.h"
@@ -8,7 +9,11 @@
 #include "core/os/file_access.h"
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
+#include "core/message_queue.h"
 #include "core/print_string.h"
+#include "core/project_settings.h"
+#include "core/register_core_types.h"
+#include "core/string_name.h"
 #include "core/version.h"
 #include "main/main_timer_sync.h"
 #include "main/startup_stand_ins.h"
@@ -21,6 +26,8 @@
 // Process-wide start-up state; only process exit resets it.
 
 static Engine *engine = nullptr; // created first in phase one
+static ProjectSettings *globals = nullptr; // the project settings
+static MessageQueue *message_queue = nullptr; // created at the end of phase one
 static bool _start_success = false; // phase two completed; start and cleanup need it
 static OS::VideoMode video_mode; // requested display mode
 static int video_driver_idx = -1; // chosen video driver
@@ -59,16 +66,16 @@ bool Main::force_redraw_requested = false;
 
 // Declares a project setting with its default and returns its value.
 static Variant define(const char *p_key, const Variant &p_default, bool p_restart_if_changed = false) {
-	return StartupStandIns::global_def(p_key, p_default, p_restart_if_changed);
+	return _GLOBAL_DEF(p_key, p_default, p_restart_if_changed);
 }
 
 // The same, with an editor hint.
-static Variant define(const char *p_key, const Variant &p_default, PropertyHint p_hint, const char *p_hint_string) {
-	Variant value = define(p_key, p_default);
+static Variant define(const char *p_key, const Variant &p_default, PropertyHint p_hint, const char *p_hint_string, bool p_restart_if_changed = false) {
+	Variant value = define(p_key, p_default, p_restart_if_changed);
 	PropertyInfo info(p_default.get_type(), p_key);
 	info.hint = p_hint;
 	info.hint_string = p_hint_string;
-	StartupStandIns::set_custom_property_info(p_key, info);
+	ProjectSettings::get_singleton()->set_custom_property_info(p_key, info);
 	return value;
 }
 
@@ -397,14 +404,18 @@ static Error setup_failure(const char *p_binary) {
 	if (show_help) {
 		Main::print_help(p_binary);
 	}
-	// STAND-IN: Performance, InputMap, TranslationServer, ProjectSettings,
-	// the debugger, PackedData and the remote file system client do not
-	// exist yet (STUBS.md).
+	// STAND-IN: Performance, InputMap, TranslationServer, the debugger,
+	// PackedData and the remote file system client do not exist yet
+	// (STUBS.md).
+	memdelete(globals);
+	globals = nullptr;
 	delete engine;
 	engine = nullptr;
-	StartupStandIns::unregister_core_types();
+	unregister_core_types();
+	StringName::cleanup();
 	os->clear_cmdline();
-	StartupStandIns::message_queue_delete();
+	delete message_queue;
+	message_queue = nullptr;
 	os->finalize_core();
 	locale = String();
 	return ERR_INVALID_PARAMETER;
@@ -497,7 +508,7 @@ static void setup_drivers() {
 
 	String video_driver = request.video_driver;
 	if (video_driver.empty()) {
-		video_driver = StartupStandIns::global_get("rendering/quality/driver/driver_name");
+		video_driver = GLOBAL_GET("rendering/quality/driver/driver_name");
 	}
 	video_driver_idx = 0;
 	for (int i = 0; i < os->get_video_driver_count(); i++) {
@@ -566,14 +577,15 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	os->initialize_core();
 
 	engine = new Engine;
-	// STAND-IN: the class registry and the core driver types are not there
-	// yet; registering the core types only sets up the name table (STUBS.md).
-	StartupStandIns::register_core_types();
+	StringName::setup();
+	ClassDB::init();
+	register_core_types();
+	// STAND-IN: no core driver types yet (STUBS.md).
 	Thread::set_main_id(Thread::get_caller_id());
 
-	// STAND-IN: ProjectSettings, InputMap, TranslationServer and Performance
-	// do not exist yet; the project settings come from startup_stand_ins
-	// (STUBS.md).
+	globals = memnew(ProjectSettings);
+	// STAND-IN: InputMap, TranslationServer and Performance do not exist
+	// yet (STUBS.md).
 	define("debug/settings/crash_handler/message", "Please include the output above when you report this problem to the project's issue tracker.");
 
 	Vector<String> args, raw_args;
@@ -591,7 +603,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 		return setup_failure(p_execpath);
 	}
 
-	if (StartupStandIns::settings_setup(request.project_path, request.main_pack, request.upwards) != OK) {
+	if (globals->setup(request.project_path, request.main_pack, request.upwards) != OK) {
 		String text = "Error: Could not load game data at path '" + request.project_path + "'. Is the .pck file missing?\n";
 		os->print("%s", text.ascii().get_data());
 		os->alert(text);
@@ -617,10 +629,10 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 
 	// STAND-IN: no input map to load yet (STUBS.md).
 
-	if (bool(StartupStandIns::global_get("application/run/disable_stdout")) || request.quiet) {
+	if (bool(GLOBAL_GET("application/run/disable_stdout")) || request.quiet) {
 		_print_line_enabled = false;
 	}
-	if (bool(StartupStandIns::global_get("application/run/disable_stderr"))) {
+	if (bool(GLOBAL_GET("application/run/disable_stderr"))) {
 		_print_error_enabled = false;
 	}
 
@@ -635,7 +647,8 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 		return setup_failure(p_execpath);
 	}
 
-	StartupStandIns::message_queue_create();
+	int queue_kb = define("memory/limits/message_queue/max_size_kb", MessageQueue::DEFAULT_MAX_SIZE_KB, PROPERTY_HINT_RANGE, "0,2048,1,or_greater", true);
+	message_queue = new MessageQueue(queue_kb);
 	request = SetupRequest();
 
 	return p_second_phase ? setup2() : OK;
@@ -746,7 +759,7 @@ bool Main::start() {
 
 	StartRequest start = read_start_arguments();
 	define("editor/active", false);
-	String main_scene = StartupStandIns::global_get("application/run/main_scene");
+	String main_scene = GLOBAL_GET("application/run/main_scene");
 	if (start.script.empty() && start.scene_path.empty() && !main_scene.empty()) {
 		start.scene_path = main_scene;
 	}
@@ -776,13 +789,17 @@ bool Main::start() {
 	if (main_loop_type.empty()) {
 		main_loop_type = "SceneTree";
 	}
-	if (!StartupStandIns::class_exists(main_loop_type)) {
+	if (!ClassDB::class_exists(main_loop_type)) {
 		os->alert("Error: MainLoop type doesn't exist: " + main_loop_type);
 		os->set_exit_code(1);
 		return false;
 	}
-	main_loop = StartupStandIns::instance_main_loop(main_loop_type);
+	Object *instance = ClassDB::instance(main_loop_type);
+	main_loop = Object::cast_to<MainLoop>(instance);
 	if (!main_loop) {
+		if (instance) {
+			memdelete(instance);
+		}
 		os->set_exit_code(1);
 		ERR_FAIL_V(false);
 	}
@@ -840,10 +857,10 @@ bool Main::iteration() {
 			exit = true;
 			break;
 		}
-		StartupStandIns::message_queue_flush();
+		message_queue->flush();
 		// STAND-IN: the physics servers' step, and the 2D server's end_sync
 		// before its step (STUBS.md).
-		StartupStandIns::message_queue_flush();
+		message_queue->flush();
 
 		physics_process_ticks = std::max(physics_process_ticks, os->get_ticks_usec() - physics_begin);
 		physics_process_max = std::max(physics_process_max, physics_process_ticks);
@@ -855,7 +872,7 @@ bool Main::iteration() {
 	if (main_loop->idle(scaled_step)) {
 		exit = true;
 	}
-	StartupStandIns::message_queue_flush();
+	message_queue->flush();
 	// The headless OS never draws, so the rendering server has nothing to do
 	// here; force_redraw_requested only matters where frames are drawn.
 
@@ -870,7 +887,7 @@ bool Main::iteration() {
 	eng->_idle_frames++;
 
 	if (frame > 1000000) {
-		if (print_fps || bool(StartupStandIns::global_get("debug/settings/stdout/print_fps"))) {
+		if (print_fps || bool(GLOBAL_GET("debug/settings/stdout/print_fps"))) {
 			print_line("Game FPS: " + itos(frames));
 		}
 		eng->_fps = frames;
@@ -925,8 +942,9 @@ void Main::cleanup() {
 	// of reaching a queue that no longer exists.
 	os->delete_main_loop();
 
-	StartupStandIns::message_queue_flush();
-	StartupStandIns::message_queue_delete();
+	message_queue->flush();
+	delete message_queue;
+	message_queue = nullptr;
 
 	// STAND-IN: no script debugger yet (STUBS.md).
 
@@ -939,8 +957,10 @@ void Main::cleanup() {
 	os->finalize();
 
 	// STAND-IN: the physics servers, PackedData, the remote file system
-	// client, Performance, InputMap, TranslationServer and ProjectSettings
-	// come with their subsystems (STUBS.md).
+	// client, Performance, InputMap and TranslationServer come with their
+	// subsystems (STUBS.md).
+	memdelete(globals);
+	globals = nullptr;
 	delete engine;
 	engine = nullptr;
 
@@ -950,7 +970,8 @@ void Main::cleanup() {
 		os->set_restart_on_exit(false, Vector<String>());
 	}
 
-	StartupStandIns::unregister_core_types();
+	unregister_core_types();
+	StringName::cleanup();
 	os->clear_last_error();
 	os->finalize_core();
 }

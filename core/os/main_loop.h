@@ -9,10 +9,15 @@
 #include "core/object.h"
 
 class MainLoop : public Object {
-	Variant init_script; // the script attached by init, or null
+	OXCLASS(MainLoop, Object);
 
-	// Calls p_method on the attached script; null when there is none.
+	RefPtr init_script; // attached by init
+
+	// Calls p_method on the script instance; null when there is none.
 	Variant _script_call(const StringName &p_method, const Variant **p_args, int p_argcount);
+
+protected:
+	static void _bind_methods();
 
 public:
 	enum {
@@ -30,8 +35,6 @@ public:
 		NOTIFICATION_OS_IME_UPDATE = 93,
 	};
 
-	String get_class() const override;
-
 	virtual void input_event(const Variant &p_event);
 	virtual void input_text(const String &p_text);
 	// Attaches the init script, then runs "_initialize".
@@ -45,5 +48,5 @@ public:
 	virtual void drop_files(const Vector<String> &p_files, int p_from_screen = 0);
 
 	// The script init attaches.
-	void set_init_script(const Variant &p_init_script);
+	void set_init_script(const RefPtr &p_init_script);
 };

@@ -68,7 +68,7 @@ void OS_Server::set_main_loop(MainLoop *p_main_loop) {
 }
 
 void OS_Server::delete_main_loop() {
-	delete main_loop;
+	memdelete(main_loop);
 	main_loop = nullptr;
 }
 

@@ -2,9 +2,9 @@
 // set-up, start, the OS loop, teardown and the exit code. Each run happens
 // in a child process, since start-up state lasts until the process ends.
 
+#include "core/class_db.h"
 #include "core/os/main_loop.h"
 #include "main/main.h"
-#include "main/startup_stand_ins.h"
 #include "platform/headless/os_server.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +45,8 @@ Report report;
 Behaviour behaviour;
 
 class TestLoop : public MainLoop {
+	OXCLASS(TestLoop, MainLoop);
+
 public:
 	void init() override {
 		report.inits++;
@@ -111,12 +113,9 @@ ProgramRun run_main(const std::vector<std::string> &p_args, const Behaviour &p_b
 		int exit_code = 255;
 		{
 			OS_Server os;
-			StartupStandIns::set_setting("application/config/name", "main test");
-			StartupStandIns::set_setting("application/run/main_scene", "res://unused.tscn");
-			StartupStandIns::set_setting("application/run/main_loop_type", "TestLoop");
-			StartupStandIns::register_main_loop_type("TestLoop", []() -> MainLoop * { return new TestLoop; });
 			report.setup_ok = Main::setup("oxbow", int(argv.size()), argv.data()) == OK;
 			if (report.setup_ok) {
+				ClassDB::register_class<TestLoop>();
 				report.started = Main::start();
 				if (report.started) {
 					os.run();
