@@ -711,7 +711,9 @@ Error Main::setup2(Thread::ID p_main_tid_override) {
 	_start_success = true;
 	locale = String();
 
-	// STAND-IN: the class registry's API hashes are printed once it exists (STUBS.md).
+	ClassDB::set_current_api(ClassDB::API_NONE);
+	print_verbose("CORE API HASH: " + String::num_uint64(ClassDB::get_api_hash(ClassDB::API_CORE)));
+	print_verbose("EDITOR API HASH: " + String::num_uint64(ClassDB::get_api_hash(ClassDB::API_EDITOR)));
 	return OK;
 }
 

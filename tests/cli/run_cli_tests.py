@@ -13,6 +13,7 @@ code. A sanitizer report fails any case.
 
 import os
 import re
+import struct
 import sys
 import tempfile
 
@@ -92,6 +93,20 @@ def project(**extra):
     files = {"project.oxbow": PROJECT}
     files.update(extra)
     return files
+
+
+RUNNABLE = "[application]\n\nconfig/name=\"cli\"\nrun/main_scene=\"res://main.tscn\"\nrun/main_loop_type=\"MainLoop\"\n"
+
+
+def binary_settings(p_settings):
+    """A binary settings file holding p_settings (key -> string value)."""
+    data = b"ECFG" + struct.pack("<I", len(p_settings))
+    for key, value in p_settings.items():
+        text = value.encode("utf-8")
+        encoded = struct.pack("<II", 4, len(text)) + text + b"\0" * (-len(text) % 4)
+        raw_key = key.encode("utf-8")
+        data += struct.pack("<I", len(raw_key)) + raw_key + struct.pack("<I", len(encoded)) + encoded
+    return data
 
 
 NO_PROJECT_OUT = "Error: Could not load game data at path '{}'. Is the .pck file missing?\n"
@@ -185,6 +200,37 @@ def cases():
         Case("check-only of a script that cannot load exits 1", ["-s", "main.ox", "--check-only"],
              files=project(**{"main.ox": "extends MainLoop\n"}), stdout="", stderr=[SCRIPT_NOT_LOADED], exit_code=1),
         Case("a scene that cannot run exits 1", ["scene.tscn"], files=project(), stdout="", exit_code=1),
+        # Projects whose main loop is the plain MainLoop: it runs until told to stop.
+        Case("--quit runs one frame and ends well", ["--quit"], files={"project.oxbow": RUNNABLE}, stdout="", stderr=None),
+        Case("an unknown main loop type exits 1", [], exit_code=1, stdout="",
+             files={"project.oxbow": PROJECT + "run/main_scene=\"res://main.tscn\"\nrun/main_loop_type=\"Nope\"\n"},
+             stderr=["ERROR: Error: MainLoop type doesn't exist: Nope"]),
+        Case("a main loop type that is no main loop exits 1", [], exit_code=1, stdout="",
+             files={"project.oxbow": PROJECT + "run/main_scene=\"res://main.tscn\"\nrun/main_loop_type=\"Reference\"\n"},
+             stderr=["Method/Function Failed, returning: false"]),
+        Case("a physics rate of 0 is refused", ["--quit"], exit_code=255, stderr=None,
+             files={"project.oxbow": RUNNABLE + "\n[physics]\n\ncommon/physics_fps=0\n"},
+             stdout="Invalid physics rate 0 in 'physics/common/physics_fps', it should be above 0.\n"),
+        Case("a negative physics rate is refused", ["--quit"], exit_code=255, stderr=None,
+             files={"project.oxbow": RUNNABLE + "\n[physics]\n\ncommon/physics_fps=-60\n"},
+             stdout="Invalid physics rate -60 in 'physics/common/physics_fps', it should be above 0.\n"),
+        Case("a newer settings format is refused", [], exit_code=255, stdout=NO_PROJECT_OUT.format("."),
+             files={"project.oxbow": "config_version=5\n\n" + RUNNABLE},
+             stderr=["Condition ' config_version > CONFIG_VERSION ' is true. returned: ERR_FILE_CANT_OPEN",
+                     "ERROR: " + NO_PROJECT_OUT.format(".").strip()]),
+        Case("a feature variant for another platform is ignored", [], exit_code=255, stdout=NO_MAIN_SCENE, stderr=None,
+             files={"project.oxbow": PROJECT + "run/main_scene.Unknown=\"res://main.tscn\"\n"}),
+        Case("a feature variant for this platform applies", ["--quit"], stdout="", stderr=None,
+             files={"project.oxbow": PROJECT + "run/main_scene=\"\"\nrun/main_scene.Server=\"res://main.tscn\"\n"
+                    "run/main_loop_type=\"MainLoop\"\n"}),
+        Case("override.cfg supplies the main scene", ["--quit"], stdout="", stderr=None,
+             files=project(**{"override.cfg": "[application]\n\nrun/main_scene=\"res://main.tscn\"\n"
+                              "run/main_loop_type=\"MainLoop\"\n"})),
+        Case("the binary settings file", ["--quit"], stdout="", stderr=None,
+             files={"project.binary": binary_settings({"application/run/main_scene": "res://main.tscn",
+                                                       "application/run/main_loop_type": "MainLoop"})}),
+        Case("the binary settings file without a main scene", [], exit_code=255, stdout=NO_MAIN_SCENE, stderr=None,
+             files={"project.binary": binary_settings({"application/config/name": "cli"})}),
     ]
     return table
 
@@ -220,8 +266,8 @@ def run_case(p_oxbow, p_case):
         for path, text in p_case.files.items():
             full = os.path.join(root, path)
             os.makedirs(os.path.dirname(full), exist_ok=True)
-            with open(full, "w", encoding="utf-8") as f:
-                f.write(text)
+            with open(full, "wb") as f:
+                f.write(text if isinstance(text, bytes) else text.encode("utf-8"))
         env = fresh_environment(scratch)
         outcome = run_process([p_oxbow] + p_case.args, os.path.join(root, p_case.cwd), env, TIMEOUT)
     return outcome
