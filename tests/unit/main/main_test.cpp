@@ -30,6 +30,7 @@ struct Report {
 	float last_iteration_time = 0; // delta of the last physics step
 	float last_idle_time = 0; // delta of the last idle step
 	bool deleted = false; // the loop was destroyed before teardown ended
+	bool teardown_call_ran = false; // a call the loop queued as it was destroyed ran
 	bool setup_ok = false; // Main::setup succeeded
 	bool started = false; // Main::start succeeded
 };
@@ -43,6 +44,20 @@ struct Behaviour {
 
 Report report;
 Behaviour behaviour;
+
+// Receives the call the test loop queues while it is destroyed.
+class TeardownWitness : public Object {
+	OXCLASS(TeardownWitness, Object);
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method(D_METHOD("done"), &TeardownWitness::done); }
+
+public:
+	void done() {
+		report.teardown_call_ran = true;
+		memdelete(this);
+	}
+};
 
 class TestLoop : public MainLoop {
 	OXCLASS(TestLoop, MainLoop);
@@ -74,7 +89,11 @@ public:
 		report.finishes++;
 		MainLoop::finish();
 	}
-	~TestLoop() override { report.deleted = true; }
+	~TestLoop() override {
+		report.deleted = true;
+		// Work queued while the loop goes away still runs at teardown.
+		memnew(TeardownWitness)->call_deferred("done");
+	}
 };
 
 // The outcome of one run of the whole program.
@@ -116,6 +135,7 @@ ProgramRun run_main(const std::vector<std::string> &p_args, const Behaviour &p_b
 			report.setup_ok = Main::setup("oxbow", int(argv.size()), argv.data()) == OK;
 			if (report.setup_ok) {
 				ClassDB::register_class<TestLoop>();
+				ClassDB::register_class<TeardownWitness>();
 				report.started = Main::start();
 				if (report.started) {
 					os.run();
@@ -156,6 +176,7 @@ TEST(Main, QuitRunsExactlyOneFrame) {
 	EXPECT_LE(run.report.iterations, 1);
 	EXPECT_EQ(run.report.finishes, 1);
 	EXPECT_TRUE(run.report.deleted);
+	EXPECT_TRUE(run.report.teardown_call_ran);
 	EXPECT_EQ(run.exit_code, 0);
 }
 
