@@ -5,4 +5,6 @@
 // objects still alive and then empties the registry.
 
 void register_core_types();
+// Publishes the script-facing OS and Engine objects as engine singletons.
+void register_core_singletons();
 void unregister_core_types();

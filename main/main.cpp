@@ -666,8 +666,8 @@ Error Main::setup2(Thread::ID p_main_tid_override) {
 	}
 	// The headless OS has no window, so the custom position goes nowhere.
 
-	// STAND-IN: no AudioServer or ARVRServer yet, and the core singletons
-	// are published once the class registry exists (STUBS.md).
+	// STAND-IN: no AudioServer or ARVRServer yet (STUBS.md).
+	register_core_singletons();
 
 	if (!init_windowed) {
 		if (init_maximized) {

@@ -3,6 +3,7 @@
 // in a child process, since start-up state lasts until the process ends.
 
 #include "core/class_db.h"
+#include "core/engine.h"
 #include "core/os/main_loop.h"
 #include "main/main.h"
 #include "platform/headless/os_server.h"
@@ -205,6 +206,55 @@ TEST(Main, TheLoopEndsItselfWithItsExitCode) {
 	EXPECT_LE(run.report.iterations, 11);
 	EXPECT_NEAR(run.report.last_iteration_time, 2.0 / 60, 1e-6);
 	EXPECT_NEAR(run.report.last_idle_time, 2.0 / 30, 2.0 / 60);
+}
+
+// Runs phase one with p_args, then p_check; ends the process with 0 when
+// both succeeded.
+[[noreturn]] void setup_and_check(const std::vector<std::string> &p_args, bool (*p_check)()) {
+	std::string project = make_project();
+	std::vector<std::string> args = { "--path", project };
+	args.insert(args.end(), p_args.begin(), p_args.end());
+	std::vector<char *> argv;
+	for (std::string &arg : args) {
+		argv.push_back(arg.data());
+	}
+	bool passed = false;
+	{
+		OS_Server os;
+		passed = Main::setup("oxbow", int(argv.size()), argv.data()) == OK && p_check();
+	}
+	std::filesystem::remove_all(project);
+	_exit(passed ? 0 : 1);
+}
+
+// Phase one in a child, checked by p_check.
+void expect_after_setup(const std::vector<std::string> &p_args, bool (*p_check)()) {
+	EXPECT_EXIT(setup_and_check(p_args, p_check), ::testing::ExitedWithCode(0), "");
+}
+
+Variant call_singleton(const char *p_singleton, const char *p_method) {
+	Variant::CallError error;
+	Variant result = Engine::get_singleton()->get_singleton_object(p_singleton)->call(p_method, nullptr, 0, error);
+	return error.error == Variant::CallError::CALL_OK ? result : Variant("call failed");
+}
+
+TEST(Main, ScriptsSeeTheRemainingArgumentsThenThoseAfterTheEnd) {
+	// Engine options count wherever they stand (--verbose); everything after
+	// "--" is handed over untouched, "%20" included.
+	expect_after_setup({ "-s", "game.ox", "--verbose", "level1", "--", "--fullscreen", "a%20b" }, []() {
+		Vector<String> expected = { "-s", "game.ox", "level1", "--fullscreen", "a%20b" };
+		Vector<String> args = call_singleton("OS", "get_cmdline_args");
+		return args == expected && OS::get_singleton()->is_stdout_verbose();
+	});
+}
+
+TEST(Main, ScriptsSeeTheEngine) {
+	expect_after_setup({ "--quit", "--time-scale", "0.5" }, []() {
+		Dictionary version = call_singleton("Engine", "get_version_info");
+		return String(call_singleton("OS", "get_name")) == "Server" && float(call_singleton("Engine", "get_time_scale")) == 0.5f &&
+				int(call_singleton("Engine", "get_iterations_per_second")) == 60 && String(version["string"]) == "1.0-stable (headless)" &&
+				String(version["hash"]) == "unknown";
+	});
 }
 
 } // namespace
