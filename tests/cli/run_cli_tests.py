@@ -13,12 +13,15 @@ code. A sanitizer report fails any case.
 
 import os
 import re
+import signal
 import struct
+import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from run_script_tests import SANITIZER_REPORT, fresh_environment, run_process  # noqa: E402
+from run_script_tests import ANSI_ESCAPE, SANITIZER_REPORT, Outcome, fresh_environment, run_process  # noqa: E402
 
 TIMEOUT = 30.0
 PROJECT = "[application]\n\nconfig/name=\"cli\"\n"
@@ -77,7 +80,7 @@ Standalone tools:
 class Case:
     """One command line and what it must produce."""
 
-    def __init__(self, name, args, stdout=None, stdout_re=None, stderr=(), exit_code=0, files=None, cwd=""):
+    def __init__(self, name, args, stdout=None, stdout_re=None, stderr=(), exit_code=0, files=None, cwd="", terminate_after=None):
         self.name = name  # shown in the report
         self.args = args  # arguments after the executable
         self.stdout = stdout  # the exact standard output, or None
@@ -86,6 +89,7 @@ class Case:
         self.exit_code = exit_code  # the expected exit code
         self.files = files or {}  # relative path -> text, written before the run
         self.cwd = cwd  # working directory, relative to the case folder
+        self.terminate_after = terminate_after  # seconds after which SIGTERM is sent, or None
 
 
 def project(**extra):
@@ -229,6 +233,14 @@ def cases():
         Case("the binary settings file", ["--quit"], stdout="", stderr=None,
              files={"project.binary": binary_settings({"application/run/main_scene": "res://main.tscn",
                                                        "application/run/main_loop_type": "MainLoop"})}),
+        Case("an unknown audio driver falls back to the first", ["--audio-driver", "Loud", "--quit"],
+             files={"project.oxbow": RUNNABLE}, stdout="", stderr=["ERROR: Invalid Audio Driver: Loud"]),
+        Case("unknown video drivers and render modes are ignored", ["--video-driver", "Fast", "--render-thread", "odd", "--quit"],
+             files={"project.oxbow": RUNNABLE}, stdout="", stderr=None),
+        # A game that never ends by itself: SIGTERM ends it cleanly, after
+        # it printed the frame rate once a second.
+        Case("SIGTERM ends a running game with code 0", ["--print-fps"], files={"project.oxbow": RUNNABLE},
+             stdout_re=r"(Game FPS: \d+\n)+", stderr=None, terminate_after=2.5),
         Case("the binary settings file without a main scene", [], exit_code=255, stdout=NO_MAIN_SCENE, stderr=None,
              files={"project.binary": binary_settings({"application/config/name": "cli"})}),
     ]
@@ -269,7 +281,33 @@ def run_case(p_oxbow, p_case):
             with open(full, "wb") as f:
                 f.write(text if isinstance(text, bytes) else text.encode("utf-8"))
         env = fresh_environment(scratch)
-        outcome = run_process([p_oxbow] + p_case.args, os.path.join(root, p_case.cwd), env, TIMEOUT)
+        command = [p_oxbow] + p_case.args
+        cwd = os.path.join(root, p_case.cwd)
+        if p_case.terminate_after is None:
+            return run_process(command, cwd, env, TIMEOUT)
+        return run_and_terminate(command, cwd, env, p_case.terminate_after)
+
+
+def run_and_terminate(p_command, p_cwd, p_env, p_delay):
+    """Runs a command that does not end by itself and sends it SIGTERM after p_delay seconds."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen(p_command, cwd=p_cwd, env=p_env, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        time.sleep(p_delay)
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=TIMEOUT)
+            timed_out = False
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            timed_out = True
+        out.seek(0)
+        err.seek(0)
+        outcome = Outcome()
+        outcome.stdout = out.read().decode("utf-8", errors="replace")
+        outcome.stderr = ANSI_ESCAPE.sub("", err.read().decode("utf-8", errors="replace"))
+        outcome.exit_code = process.returncode
+        outcome.timed_out = timed_out
     return outcome
 
 
