@@ -481,19 +481,19 @@ void ClassDB::get_integer_constant_list(const StringName &p_class, Vector<String
 	}
 }
 
-int ClassDB::get_integer_constant(const StringName &p_class, const StringName &p_name, bool *p_success) {
+int ClassDB::get_integer_constant(const StringName &p_class, const StringName &p_name, bool *r_success) {
 	ReadLock read(lock);
 	for (const ClassInfo *type = _find(p_class); type; type = type->parent_info) {
 		auto E = type->constant_map.find(p_name);
 		if (E) {
-			if (p_success) {
-				*p_success = true;
+			if (r_success) {
+				*r_success = true;
 			}
 			return E.value();
 		}
 	}
-	if (p_success) {
-		*p_success = false;
+	if (r_success) {
+		*r_success = false;
 	}
 	return 0;
 }

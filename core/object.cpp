@@ -15,6 +15,19 @@ constexpr uint32_t META_PROPERTY_INTERNAL_USAGE = 1u << 20;
 // The most values the convenience forms pass.
 constexpr int CONVENIENCE_ARG_MAX = 5;
 
+// Names compared on every call and property access, interned once.
+struct ObjectNames {
+	StringName free = SNAME("free"); // deletes a plain object
+	StringName script = SNAME("script"); // the attached script
+	StringName meta = SNAME("__meta__"); // the whole metadata dictionary
+	StringName script_changed = SNAME("script_changed"); // emitted by set_script
+};
+
+static const ObjectNames &names() {
+	static const ObjectNames object_names;
+	return object_names;
+}
+
 // Argument pointers for one call, on the stack for the usual counts.
 class ArgPointers {
 	static constexpr int INLINE_COUNT = 16;
@@ -150,9 +163,9 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 		// The script took it.
 	} else if (ClassDB::set_property(this, p_name, p_value, &valid)) {
 		// A registered property: its setter's verdict stands.
-	} else if (p_name == SNAME("script")) {
+	} else if (p_name == names().script) {
 		set_script(p_value);
-	} else if (p_name == SNAME("__meta__")) {
+	} else if (p_name == names().meta) {
 		metadata = p_value;
 	} else if (_setv(p_name, p_value)) {
 		// A class hook took it.
@@ -171,9 +184,9 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 		// The script answered.
 	} else if (ClassDB::get_property(const_cast<Object *>(this), p_name, ret)) {
 		// A registered property or constant.
-	} else if (p_name == SNAME("script")) {
+	} else if (p_name == names().script) {
 		ret = script;
-	} else if (p_name == SNAME("__meta__")) {
+	} else if (p_name == names().meta) {
 		ret = metadata;
 	} else if (_getv(p_name, ret)) {
 		// A class hook answered.
@@ -272,7 +285,7 @@ void Object::setvar(const Variant &, const Variant &, bool *r_valid) {
 
 Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
-	if (p_method == SNAME("free")) {
+	if (p_method == names().free) {
 		if (is_reference()) {
 			// A Reference dies with its last reference, never on request.
 			r_error.error = Variant::CallError::CALL_INVALID_METHOD;
@@ -350,7 +363,7 @@ void Object::call_multilevel_reversed(const StringName &p_method, const Variant 
 }
 
 bool Object::has_method(const StringName &p_method) const {
-	if (p_method == SNAME("free")) {
+	if (p_method == names().free) {
 		return true;
 	}
 	if (script_instance && script_instance->has_method(p_method)) {
@@ -540,9 +553,9 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 			one_shots.push_back(target);
 		}
 		if (c.flags & CONNECT_DEFERRED) {
-			if (MessageQueue *queue = MessageQueue::get_singleton()) {
-				queue->push_call(target.id, c.method, args.data(), argc, true);
-			}
+			MessageQueue *queue = MessageQueue::get_singleton();
+			ERR_CONTINUE(!queue);
+			queue->push_call(target.id, c.method, args.data(), argc, true);
 			continue;
 		}
 		Variant::CallError ce;
@@ -704,7 +717,7 @@ void Object::set_script(const RefPtr &p_script) {
 	if (!script.is_null()) {
 		script_instance = create_script_instance(script, this);
 	}
-	emit_signal(SNAME("script_changed"));
+	emit_signal(names().script_changed);
 }
 
 void Object::set_script_instance(ScriptInstance *p_instance) {

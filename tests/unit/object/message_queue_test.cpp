@@ -137,8 +137,16 @@ protected:
 		recorder->journal = &journal;
 		return recorder;
 	}
-	void SetUp() override { make_queue(MessageQueue::DEFAULT_MAX_SIZE_KB); }
-	void TearDown() override { queue.reset(); }
+	// Each test starts with a fresh queue in place of the shared one, and
+	// leaves a fresh shared one behind.
+	void SetUp() override {
+		delete MessageQueue::get_singleton();
+		make_queue(MessageQueue::DEFAULT_MAX_SIZE_KB);
+	}
+	void TearDown() override {
+		queue.reset();
+		new MessageQueue;
+	}
 };
 
 TEST_F(MessageQueueTest, RunsEverythingInQueuingOrder) {
