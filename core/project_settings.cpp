@@ -1,6 +1,7 @@
 #include "core/project_settings.h"
 
 #include "core/array.h"
+#include "core/class_db.h"
 #include "core/dictionary.h"
 #include "core/error_macros.h"
 #include "core/os/dir_access.h"
@@ -199,22 +200,6 @@ void ProjectSettings::_get_property_list(Vector<PropertyInfo> *p_list) const {
 	}
 }
 
-void ProjectSettings::set(const StringName &p_name, const Variant &p_value, bool *r_valid) {
-	bool valid = _set(p_name, p_value);
-	if (r_valid) {
-		*r_valid = valid;
-	}
-}
-
-Variant ProjectSettings::get(const StringName &p_name, bool *r_valid) const {
-	Variant ret;
-	bool valid = _get(p_name, ret);
-	if (r_valid) {
-		*r_valid = valid;
-	}
-	return ret;
-}
-
 bool ProjectSettings::has_setting(const String &p_var) const {
 	std::lock_guard<std::recursive_mutex> lock(mutex);
 	return props.has(p_var);
@@ -384,4 +369,27 @@ String ProjectSettings::globalize_path(const String &p_path) const {
 		return data_dir.empty() ? p_path.replace("user://", "") : p_path.replace("user:/", data_dir);
 	}
 	return p_path;
+}
+
+// --- Script interface
+
+Error ProjectSettings::_save_custom_bnd(const String &p_path) {
+	return save_custom(p_path);
+}
+
+void ProjectSettings::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("has_setting", "name"), &ProjectSettings::has_setting);
+	ClassDB::bind_method(D_METHOD("set_setting", "name", "value"), &ProjectSettings::set_setting);
+	ClassDB::bind_method(D_METHOD("get_setting", "name"), &ProjectSettings::get_setting);
+	ClassDB::bind_method(D_METHOD("set_order", "name", "position"), &ProjectSettings::set_order);
+	ClassDB::bind_method(D_METHOD("get_order", "name"), &ProjectSettings::get_order);
+	ClassDB::bind_method(D_METHOD("set_initial_value", "name", "value"), &ProjectSettings::set_initial_value);
+	ClassDB::bind_method(D_METHOD("add_property_info", "hint"), &ProjectSettings::add_property_info);
+	ClassDB::bind_method(D_METHOD("clear", "name"), &ProjectSettings::clear);
+	ClassDB::bind_method(D_METHOD("localize_path", "path"), &ProjectSettings::localize_path);
+	ClassDB::bind_method(D_METHOD("globalize_path", "path"), &ProjectSettings::globalize_path);
+	ClassDB::bind_method(D_METHOD("save"), &ProjectSettings::save);
+	ClassDB::bind_method(D_METHOD("property_can_revert", "name"), &ProjectSettings::property_can_revert);
+	ClassDB::bind_method(D_METHOD("property_get_revert", "name"), &ProjectSettings::property_get_revert);
+	ClassDB::bind_method(D_METHOD("save_custom", "file"), &ProjectSettings::_save_custom_bnd);
 }

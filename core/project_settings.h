@@ -15,7 +15,6 @@
 // The registry also fixes the two virtual roots: "res://" is the resource
 // path (the project directory) and "user://" the user data directory.
 
-#include "core/method_info.h"
 #include "core/object.h"
 #include "core/variant.h"
 
@@ -24,6 +23,8 @@
 #include <set>
 
 class ProjectSettings : public Object {
+	OXCLASS(ProjectSettings, Object);
+
 public:
 	// One setting.
 	struct VariantContainer {
@@ -96,22 +97,17 @@ private:
 	String _localize_directory(const String &p_path) const;
 	bool _is_in_resource_path(const String &p_path) const;
 
+	// The script form of save_custom: the current settings to p_path.
+	Error _save_custom_bnd(const String &p_path);
+
 protected:
+	static void _bind_methods();
 	bool _set(const StringName &p_name, const Variant &p_value);
 	bool _get(const StringName &p_name, Variant &r_ret) const;
 	void _get_property_list(Vector<PropertyInfo> *p_list) const;
 
 public:
 	static ProjectSettings *get_singleton() { return singleton; }
-
-	String get_class() const override { return "ProjectSettings"; }
-
-	// STAND-IN until the object model lands (see STUBS.md): routes the
-	// property access of Object to the hooks above, which the class macro
-	// will chain instead.
-	void set(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr) override;
-	Variant get(const StringName &p_name, bool *r_valid = nullptr) const override;
-	void get_property_list(Vector<PropertyInfo> *p_list) const { _get_property_list(p_list); }
 
 	// Finds the project (a remote file system, a pack, a pack next to the
 	// executable, the resource directory, or p_path and, with p_upwards,

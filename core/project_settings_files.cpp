@@ -71,7 +71,12 @@ Error ProjectSettings::_setup_from_executable_pack(bool &r_found) {
 Error ProjectSettings::_setup_from_directory(const String &p_path, bool p_upwards) {
 	std::unique_ptr<DirAccess> d(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
 	ERR_FAIL_COND_V(!d, ERR_CANT_CREATE);
-	d->change_dir(p_path);
+	// A directory that cannot be entered holds no project; searching from
+	// wherever the access happens to stand would load some other project.
+	if (d->change_dir(p_path) != OK) {
+		resource_path = p_path.replace("\\", "/");
+		return ERR_FILE_NOT_FOUND;
+	}
 	String current_dir = d->get_current_dir();
 	String candidate = current_dir;
 	bool found = false;
@@ -241,7 +246,7 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 		ok = read_u32(f.get(), end, value_len) && value_len <= end - f->get_position() && value_len <= uint32_t(INT32_MAX) && read_bytes(f.get(), value_len, value_bytes);
 		ERR_FAIL_COND_V(!ok, ERR_FILE_CORRUPT);
 		String key;
-		err = key.parse_utf8(reinterpret_cast<const char *>(key_bytes.data()), int(key_len)) ? ERR_FILE_CORRUPT : OK;
+		err = key_len > 0 && key.parse_utf8(reinterpret_cast<const char *>(key_bytes.data()), int(key_len)) ? ERR_FILE_CORRUPT : OK;
 		ERR_CONTINUE(err != OK);
 		Variant value;
 		err = decode_variant(value, value_bytes.data(), int(value_len), nullptr, true);

@@ -3,8 +3,10 @@
 #include "core/bind/core_bind.h"
 #include "core/class_db.h"
 #include "core/engine.h"
+#include "core/io/config_file.h"
 #include "core/object_db.h"
 #include "core/os/main_loop.h"
+#include "core/project_settings.h"
 #include "core/reference.h"
 
 static _OS *_os = nullptr; // published to scripts as "OS"
@@ -14,6 +16,8 @@ void register_core_types() {
 	ClassDB::register_class<Object>();
 	ClassDB::register_class<Reference>();
 	ClassDB::register_class<WeakRef>();
+	ClassDB::register_class<ConfigFile>();
+	ClassDB::register_virtual_class<ProjectSettings>();
 	ClassDB::register_class<MainLoop>();
 	ClassDB::register_class<_OS>();
 	ClassDB::register_class<_Engine>();

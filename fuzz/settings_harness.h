@@ -6,6 +6,7 @@
 // them all (a plain object in a value belongs to whoever holds it, and a
 // later entry of the same key replaces it).
 
+#include "core/os/memory.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "fuzz/plain_objects.h"
@@ -26,7 +27,7 @@ public:
 	}
 	~CollectingSettings() {
 		for (Object *obj : plain) {
-			delete obj;
+			memdelete(obj);
 		}
 	}
 };
@@ -40,6 +41,7 @@ public:
 	SettingsHarness() {
 		StringName::setup();
 		os.initialize_core();
+		_print_line_enabled = false;
 		_print_error_enabled = false;
 		char tmpl[] = "/tmp/oxbow_settings_fuzz_XXXXXX";
 		if (!mkdtemp(tmpl)) {
@@ -71,6 +73,12 @@ public:
 		}
 		fclose(f);
 		return bytes;
+	}
+
+	// Prints what broke, with the error and the file that was loaded, and aborts.
+	[[noreturn]] void report_and_abort(const char *p_what, Error p_err, const std::string &p_file) const {
+		fprintf(stderr, "%s (error %d); file:\n%s\n", p_what, int(p_err), p_file.c_str());
+		abort();
 	}
 
 	void remove(const char *p_name) const { std::filesystem::remove(dir / p_name); }

@@ -4,11 +4,16 @@
 
 #include "fuzz/settings_harness.h"
 
+// The error of the last failed load, shown when a round trip breaks.
+static Error last_load_error = OK;
+
 // Loads "project.oxbow" and saves it again as p_out; false when the load fails.
 static bool load_and_save(const char *p_out) {
 	SettingsHarness &h = settings_harness();
 	CollectingSettings settings;
-	if (h.load(settings) != OK) {
+	Error err = h.load(settings);
+	if (err != OK) {
+		last_load_error = err;
 		return false;
 	}
 	if (settings.save_custom(h.path(p_out)) != OK) {
@@ -31,14 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (!load_and_save("first.oxbow")) {
 		return 0;
 	}
-	reload_from(h.read("first.oxbow"));
+	std::string first = h.read("first.oxbow");
+	reload_from(first);
 	if (!load_and_save("second.oxbow")) {
-		abort();
+		h.report_and_abort("the first save does not load", last_load_error, first);
 	}
 	std::string second = h.read("second.oxbow");
 	reload_from(second);
 	if (!load_and_save("third.oxbow")) {
-		abort();
+		h.report_and_abort("the second save does not load", last_load_error, second);
 	}
 	// Dictionaries with NaN keys have no order, so they may come out shuffled.
 	if (h.read("third.oxbow") != second && second.find("nan") == std::string::npos) {

@@ -4,11 +4,13 @@
 // tools: "[section]" lines, then "key=value" lines. Sections and the keys
 // of each section keep the order in which they were first set.
 
-#include "core/object.h"
+#include "core/reference.h"
 #include "core/ordered_hash_map.h"
 #include "core/variant.h"
 
 class ConfigFile : public Reference {
+	OXCLASS(ConfigFile, Reference);
+
 	struct KeyHasher {
 		static uint32_t hash(const String &p_key) { return p_key.hash(); }
 	};
@@ -19,9 +21,10 @@ class ConfigFile : public Reference {
 
 	OrderedHashMap<String, Section, KeyHasher, KeyComparator> values; // section -> key -> value
 
-public:
-	String get_class() const override { return "ConfigFile"; }
+protected:
+	static void _bind_methods();
 
+public:
 	// A null value erases the key, and the section once it is empty.
 	void set_value(const String &p_section, const String &p_key, const Variant &p_value);
 	// The stored value, else p_default (reported when that is null).

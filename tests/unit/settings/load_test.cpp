@@ -125,6 +125,15 @@ TEST_F(LoadTest, UpwardSearch) {
 	EXPECT_EQ(str(settings->get_resource_path()), std::filesystem::canonical(empty.path).string());
 }
 
+TEST_F(LoadTest, MissingProjectDirectory) {
+	// Even with a project in the working directory, a directory that does
+	// not exist finds nothing.
+	write("project.oxbow", "[a]\nb=1\n");
+	ScopedCwd cwd(project.path);
+	EXPECT_EQ(setup(project.path / "missing", true), ERR_FILE_NOT_FOUND);
+	EXPECT_FALSE(settings->has_setting("a/b"));
+}
+
 TEST_F(LoadTest, MainPackNeedsPacks) {
 	EXPECT_EQ(settings->setup(project_string(), "game.pck"), ERR_CANT_OPEN);
 	EXPECT_NE(take_errors().find("Condition ' !ok ' is true. returned: ERR_CANT_OPEN"), std::string::npos);
@@ -145,8 +154,15 @@ TEST_F(LoadTest, OrderAndPropertyList) {
 	EXPECT_NE(take_errors().find("Condition ' !props.has(p_name) ' is true. returned: -1"), std::string::npos);
 
 	settings->set_restart_if_changed("b/late", true);
+	// The object's own entries (class categories, "script") have no "/".
+	Vector<PropertyInfo> all;
+	settings->get_property_list(&all);
 	Vector<PropertyInfo> list;
-	settings->get_property_list(&list);
+	for (const PropertyInfo &info : all) {
+		if (info.name.find("/") != -1) {
+			list.push_back(info);
+		}
+	}
 	ASSERT_GE(list.size(), 3);
 	EXPECT_EQ(str(list[0].name), "application/config/name");
 	EXPECT_EQ(str(list[list.size() - 3].name), "a/later");
