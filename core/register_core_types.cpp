@@ -26,6 +26,7 @@ void register_core_types() {
 }
 
 void register_core_singletons() {
+	Engine::get_singleton()->add_singleton(Engine::Singleton{ "ProjectSettings", ProjectSettings::get_singleton() });
 	Engine::get_singleton()->add_singleton(Engine::Singleton{ "OS", _OS::get_singleton() });
 	Engine::get_singleton()->add_singleton(Engine::Singleton{ "Engine", _Engine::get_singleton() });
 }

@@ -165,6 +165,8 @@ void Main::print_help(const char *p_binary) {
 // --- Phase one: the options ---
 
 // What the options of phase one ask for, beyond the process-wide state.
+// The remote file system and debugger requests wait for those subsystems
+// (STUBS.md).
 struct SetupRequest {
 	String project_path = "."; // where to look for the project
 	String main_pack; // pack file to load the project from
@@ -180,12 +182,11 @@ struct SetupRequest {
 	bool quiet = false; // silence standard output once the project is loaded
 	bool verbose = false; // --verbose was given
 	int render_thread_mode = -1; // from --render-thread; -1 reads the setting
-	bool failed = false; // an option asked for the failure path
 };
 
 static SetupRequest request;
 
-// Reads a whole decimal integer no smaller than p_min; false for anything else.
+// Reads a whole decimal integer from p_min to p_max; false for anything else.
 static bool parse_integer(const String &p_text, int64_t p_min, int64_t p_max, int64_t &r_value) {
 	String digits = p_text.begins_with("-") || p_text.begins_with("+") ? p_text.substr(1) : p_text;
 	if (!p_text.is_valid_integer() || digits.length() > 18) {
@@ -431,7 +432,7 @@ static void prepare_arguments(int p_argc, char *p_argv[], Vector<String> &r_args
 	}
 }
 
-// Step 9: the remote file system, when an address was given.
+// The remote file system, when an address was given.
 static bool connect_remote_fs() {
 	if (request.remotefs.empty()) {
 		return true;
@@ -448,7 +449,7 @@ static bool connect_remote_fs() {
 	return false;
 }
 
-// Step 14: the logging settings and the log file.
+// The logging settings and the log file.
 static void setup_file_logging() {
 	bool enabled = define("logging/file_logging/enable_file_logging", false);
 	String path = define("logging/file_logging/log_path", "user://logs/log.txt");
@@ -460,7 +461,7 @@ static void setup_file_logging() {
 	delete user_access;
 }
 
-// Step 19: the display settings, into the requested video mode and the OS.
+// The display settings, into the requested video mode and the OS.
 static void setup_display() {
 	OS *os = OS::get_singleton();
 	define("rendering/quality/driver/driver_name", "GLES3", PROPERTY_HINT_ENUM, "GLES2,GLES3");
@@ -495,7 +496,7 @@ static void setup_display() {
 	os->set_keep_screen_on(define("display/window/energy_saving/keep_screen_on", true));
 }
 
-// Steps 20 to 23: render thread mode, drivers and screen orientation.
+// Render thread mode, drivers and screen orientation.
 static void setup_drivers() {
 	OS *os = OS::get_singleton();
 	int thread_mode = request.render_thread_mode;
@@ -545,7 +546,7 @@ static void setup_drivers() {
 	os->set_screen_orientation(OS::ScreenOrientation(screen_orientation));
 }
 
-// Step 24: the timing settings. A physics rate below 1 would make the step
+// The timing settings. A physics rate below 1 would make the step
 // length infinite or negative, so it is refused.
 static bool setup_timing() {
 	OS *os = OS::get_singleton();
