@@ -906,7 +906,8 @@ bool Main::iteration() {
 	}
 
 	if (os->is_in_low_processor_usage_mode() || !os->can_draw()) {
-		os->delay_usec(os->get_low_processor_usage_mode_sleep_usec());
+		// A negative sleep from the project would wrap into a sleep of an hour.
+		os->delay_usec(std::max(0, os->get_low_processor_usage_mode_sleep_usec()));
 	} else if (eng->get_frame_delay()) {
 		os->delay_usec(eng->get_frame_delay() * 1000);
 	}

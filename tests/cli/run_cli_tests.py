@@ -218,6 +218,8 @@ def cases():
         Case("a negative physics rate is refused", ["--quit"], exit_code=255, stderr=None,
              files={"project.oxbow": RUNNABLE + "\n[physics]\n\ncommon/physics_fps=-60\n"},
              stdout="Invalid physics rate -60 in 'physics/common/physics_fps', it should be above 0.\n"),
+        Case("a negative frame sleep sleeps nothing", ["--quit"], stdout="", stderr=None,
+             files={"project.oxbow": RUNNABLE + "run/low_processor_mode_sleep_usec=-5\n"}),
         Case("a newer settings format is refused", [], exit_code=255, stdout=NO_PROJECT_OUT.format("."),
              files={"project.oxbow": "config_version=5\n\n" + RUNNABLE},
              stderr=["Condition ' config_version > CONFIG_VERSION ' is true. returned: ERR_FILE_CANT_OPEN",
