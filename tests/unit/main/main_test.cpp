@@ -232,9 +232,13 @@ void expect_after_setup(const std::vector<std::string> &p_args, bool (*p_check)(
 	EXPECT_EXIT(setup_and_check(p_args, p_check), ::testing::ExitedWithCode(0), "");
 }
 
-Variant call_singleton(const char *p_singleton, const char *p_method) {
+Variant call_singleton(const char *p_singleton, const char *p_method, const std::vector<Variant> &p_args = {}) {
+	std::vector<const Variant *> args;
+	for (const Variant &arg : p_args) {
+		args.push_back(&arg);
+	}
 	Variant::CallError error;
-	Variant result = Engine::get_singleton()->get_singleton_object(p_singleton)->call(p_method, nullptr, 0, error);
+	Variant result = Engine::get_singleton()->get_singleton_object(p_singleton)->call(p_method, args.data(), int(args.size()), error);
 	return error.error == Variant::CallError::CALL_OK ? result : Variant("call failed");
 }
 
@@ -254,6 +258,21 @@ TEST(Main, ScriptsSeeTheEngine) {
 		return String(call_singleton("OS", "get_name")) == "Server" && float(call_singleton("Engine", "get_time_scale")) == 0.5f &&
 				int(call_singleton("Engine", "get_iterations_per_second")) == 60 && String(version["string"]) == "1.0-stable (headless)" &&
 				String(version["hash"]) == "unknown";
+	});
+}
+
+TEST(Main, ScriptsRunPrograms) {
+	expect_after_setup({ "--quit" }, []() {
+		Array output;
+		Vector<String> args = { "-c", "echo out; echo err >&2; exit 3" };
+		int code = call_singleton("OS", "execute", { "/bin/sh", args, true, output });
+		bool blocking = code == 3 && output.size() == 1 && String(output[0]) == "out\n";
+		code = call_singleton("OS", "execute", { "/bin/sh", args, true, output, true });
+		bool with_stderr = code == 3 && String(output[0]) == "out\nerr\n";
+		int pid = call_singleton("OS", "execute", { "/bin/sleep", Vector<String>{ "30" }, false });
+		bool killed = pid > 0 && int(call_singleton("OS", "kill", { pid })) == OK;
+		call_singleton("OS", "delay_usec", { -5 });
+		return blocking && with_stderr && killed;
 	});
 }
 
