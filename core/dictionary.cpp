@@ -5,7 +5,21 @@
 #include "core/safe_refcount.h"
 #include "core/variant.h"
 
-typedef OrderedHashMap<Variant, Variant, VariantHasher, VariantComparator> VariantMap;
+// Places keys in the map. Integers use all 64 bits: their Variant hash keeps
+// only the low 32, so keys that differ above bit 31 would share one chain.
+// Every other key uses its Variant hash. Keys that match (hash_compare)
+// always have the same type, so the two rules never disagree on a match.
+struct DictionaryKeyHasher {
+	static uint32_t hash(const Variant &p_key) {
+		if (p_key.get_type() == Variant::INT) {
+			uint64_t v = uint64_t(int64_t(p_key));
+			return uint32_t(v ^ (v >> 32) * 0x9e3779b9u);
+		}
+		return p_key.hash();
+	}
+};
+
+typedef OrderedHashMap<Variant, Variant, DictionaryKeyHasher, VariantComparator> VariantMap;
 
 // The record every copy of one Dictionary shares.
 struct DictionaryPrivate {

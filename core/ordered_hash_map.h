@@ -7,7 +7,9 @@
 // stay valid until their own entry is erased. Replacing the value of a key
 // keeps its place. Buckets are a power of two, at least 8, and double when
 // the entries outnumber them. Hasher::hash(key) gives a 32-bit hash and
-// Comparator::compare(a, b) decides whether two keys match.
+// Comparator::compare(a, b) decides whether two keys match. The hash is
+// scrambled before it picks a bucket, so keys whose hashes differ only in
+// their high bits (multiples of a power of two) still spread out.
 
 #include "core/typedefs.h"
 
@@ -34,11 +36,21 @@ class OrderedHashMap {
 	Node *_last = nullptr; // newest entry
 	int _size = 0; // number of entries
 
+	static size_t _bucket_of(uint32_t p_hash, size_t p_count) {
+		uint32_t h = p_hash;
+		h ^= h >> 16;
+		h *= 0x85ebca6bu;
+		h ^= h >> 13;
+		h *= 0xc2b2ae35u;
+		h ^= h >> 16;
+		return h & (p_count - 1);
+	}
+
 	Node *_find(const K &p_key, uint32_t p_hash) const {
 		if (_buckets.empty()) {
 			return nullptr;
 		}
-		for (Node *n = _buckets[p_hash & (_buckets.size() - 1)]; n; n = n->chain) {
+		for (Node *n = _buckets[_bucket_of(p_hash, _buckets.size())]; n; n = n->chain) {
 			if (n->hash == p_hash && Comparator::compare(n->key, p_key)) {
 				return n;
 			}
@@ -49,7 +61,7 @@ class OrderedHashMap {
 	void _rehash(size_t p_count) {
 		_buckets.assign(p_count, nullptr);
 		for (Node *n = _first; n; n = n->next) {
-			Node *&head = _buckets[n->hash & (p_count - 1)];
+			Node *&head = _buckets[_bucket_of(n->hash, p_count)];
 			n->chain = head;
 			head = n;
 		}
@@ -62,7 +74,7 @@ class OrderedHashMap {
 			_rehash(_buckets.size() * 2);
 		}
 		Node *n = new Node(p_key, p_value, p_hash);
-		Node *&head = _buckets[p_hash & (_buckets.size() - 1)];
+		Node *&head = _buckets[_bucket_of(p_hash, _buckets.size())];
 		n->chain = head;
 		head = n;
 		n->prev = _last;
@@ -77,7 +89,7 @@ class OrderedHashMap {
 	}
 
 	void _unlink(Node *p_node) {
-		Node **link = &_buckets[p_node->hash & (_buckets.size() - 1)];
+		Node **link = &_buckets[_bucket_of(p_node->hash, _buckets.size())];
 		while (*link != p_node) {
 			link = &(*link)->chain;
 		}

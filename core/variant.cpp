@@ -476,23 +476,6 @@ void Variant::_clear_internal() {
 	}
 }
 
-void Variant::clear() {
-	if (is_plain(type)) {
-		type = NIL;
-		return;
-	}
-	_clear_internal();
-}
-
-Variant::Variant(const Variant &p_variant) {
-	if (is_plain(p_variant.type)) {
-		_data = p_variant._data;
-		type = p_variant.type;
-	} else {
-		reference(p_variant);
-	}
-}
-
 Variant::Variant(Variant &&p_variant) noexcept {
 	if (is_plain(p_variant.type)) {
 		_data = p_variant._data;
@@ -503,33 +486,28 @@ Variant::Variant(Variant &&p_variant) noexcept {
 	p_variant.type = NIL;
 }
 
-Variant &Variant::operator=(const Variant &p_variant) {
+void Variant::_assign(const Variant &p_variant) {
 	if (this == &p_variant) {
-		return *this;
-	}
-	if (is_plain(type) && is_plain(p_variant.type)) {
-		_data = p_variant._data;
-		type = p_variant.type;
-		return *this;
+		return;
 	}
 	if (type == p_variant.type) {
 		// Same type: reuse the payload.
 		switch (type) {
 			case STRING:
 				*_inline<String>() = *p_variant._inline<String>();
-				return *this;
+				return;
 			case TRANSFORM2D:
 				*_data._transform2d = *p_variant._data._transform2d;
-				return *this;
+				return;
 			case AABB:
 				*_data._aabb = *p_variant._data._aabb;
-				return *this;
+				return;
 			case BASIS:
 				*_data._basis = *p_variant._data._basis;
-				return *this;
+				return;
 			case TRANSFORM:
 				*_data._transform = *p_variant._data._transform;
-				return *this;
+				return;
 			default:
 				break;
 		}
@@ -537,7 +515,6 @@ Variant &Variant::operator=(const Variant &p_variant) {
 	// The source may live inside what this value is about to release.
 	Variant copy(p_variant);
 	*this = std::move(copy);
-	return *this;
 }
 
 Variant &Variant::operator=(Variant &&p_variant) noexcept {

@@ -149,8 +149,16 @@ private:
 	template <class T>
 	const T *_inline() const { return reinterpret_cast<const T *>(_data._mem); }
 
+	// Types whose payload is plain bytes: copying copies the 16 bytes and
+	// clearing only resets the tag. Kept inline so such copies never leave
+	// the caller.
+	static constexpr uint32_t _PLAIN_TYPES = (1u << NIL) | (1u << BOOL) | (1u << INT) | (1u << REAL) |
+			(1u << VECTOR2) | (1u << RECT2) | (1u << VECTOR3) | (1u << PLANE) | (1u << QUAT) | (1u << COLOR) | (1u << _RID);
+	static _FORCE_INLINE_ bool _is_plain(Type p_type) { return (_PLAIN_TYPES >> p_type) & 1u; }
+
 	void reference(const Variant &p_variant);
 	void _clear_internal();
+	void _assign(const Variant &p_variant);
 
 	friend struct _VariantCall;
 	friend class VariantInternal;
@@ -277,17 +285,38 @@ public:
 	Variant(const Vector<RID> &p_array);
 	Variant(const Vector<Plane> &p_array);
 
-	Variant(const Variant &p_variant);
+	_FORCE_INLINE_ Variant(const Variant &p_variant) {
+		if (_is_plain(p_variant.type)) {
+			_data = p_variant._data;
+			type = p_variant.type;
+		} else {
+			reference(p_variant);
+		}
+	}
 	Variant(Variant &&p_variant) noexcept;
-	Variant &operator=(const Variant &p_variant);
+	_FORCE_INLINE_ Variant &operator=(const Variant &p_variant) {
+		if (_is_plain(type) && _is_plain(p_variant.type)) {
+			_data = p_variant._data;
+			type = p_variant.type;
+		} else {
+			_assign(p_variant);
+		}
+		return *this;
+	}
 	Variant &operator=(Variant &&p_variant) noexcept;
 	_FORCE_INLINE_ ~Variant() {
-		if (type != NIL) {
-			clear();
+		if (!_is_plain(type)) {
+			_clear_internal();
 		}
 	}
 
-	void clear();
+	_FORCE_INLINE_ void clear() {
+		if (_is_plain(type)) {
+			type = NIL;
+		} else {
+			_clear_internal();
+		}
+	}
 	// Resets to the zero of the current type.
 	void zero();
 	// A deep copy for containers (nested arrays and dictionaries too); others copy.
