@@ -1,8 +1,8 @@
 #include "core/engine.h"
 
 #include "core/dictionary.h"
-#include "core/variant.h"
 #include "core/error_macros.h"
+#include "core/variant.h"
 #include "core/version.h"
 
 Engine *Engine::singleton = nullptr;

@@ -6,10 +6,10 @@
 #include "core/io/logger.h"
 #include "core/math/color.h"
 #include "core/math/vector2.h"
+#include "core/message_queue.h"
 #include "core/os/file_access.h"
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
-#include "core/message_queue.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/register_core_types.h"
@@ -17,7 +17,6 @@
 #include "core/version.h"
 #include "main/main_timer_sync.h"
 #include "main/startup_stand_ins.h"
-#include "servers/audio/audio_driver_manager.h"
 
 #include <algorithm>
 #include <climits>
@@ -298,11 +297,11 @@ struct Option {
 	const char *missing; // printed when the value is missing
 };
 
-#define FLAG(m_body) [] () -> bool { m_body; return true; }, nullptr, nullptr
-#define VALUE(m_body, m_missing) nullptr, [] (const String &p_value) -> bool { m_body; }, m_missing
+#define FLAG(m_body) []() -> bool { m_body; return true; }, nullptr, nullptr
+#define VALUE(m_body, m_missing) nullptr, [](const String &p_value) -> bool { m_body; }, m_missing
 
 static const Option options[] = {
-	{ { "-h", "--help", "/?" }, [] () -> bool { show_help = true; return false; }, nullptr, nullptr },
+	{ { "-h", "--help", "/?" }, []() -> bool { show_help = true; return false; }, nullptr, nullptr },
 	{ { "--version" }, apply_version, nullptr, nullptr },
 	{ { "--resolution" }, nullptr, apply_resolution, "Missing resolution argument, aborting.\n" },
 	{ { "--position" }, nullptr, apply_position, "Missing position argument, aborting.\n" },

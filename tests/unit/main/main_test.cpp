@@ -256,8 +256,8 @@ TEST(Main, ScriptsSeeTheEngine) {
 	expect_after_setup({ "--quit", "--time-scale", "0.5" }, []() {
 		Dictionary version = call_singleton("Engine", "get_version_info");
 		return String(call_singleton("OS", "get_name")) == "Server" && float(call_singleton("Engine", "get_time_scale")) == 0.5f &&
-				int(call_singleton("Engine", "get_iterations_per_second")) == 60 && String(version["string"]) == "1.0-stable (headless)" &&
-				String(version["hash"]) == "unknown";
+		    int(call_singleton("Engine", "get_iterations_per_second")) == 60 && String(version["string"]) == "1.0-stable (headless)" &&
+		    String(version["hash"]) == "unknown";
 	});
 }
 
