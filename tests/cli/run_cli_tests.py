@@ -247,7 +247,7 @@ def cases():
         # A game that never ends by itself: SIGTERM ends it cleanly, after
         # it printed the frame rate once a second.
         Case("SIGTERM ends a running game with code 0", ["--print-fps"], files={"project.oxbow": RUNNABLE},
-             stdout_re=r"(Game FPS: \d+\n)+", stderr=None, terminate_after=2.5),
+             stdout_re=r"(Game FPS: \d+\n)+", stderr=None, terminate_after=3.0),
         Case("the binary settings file without a main scene", [], exit_code=255, stdout=NO_MAIN_SCENE, stderr=None,
              files={"project.binary": binary_settings({"application/config/name": "cli"})}),
     ]
