@@ -174,7 +174,7 @@ TEST(Main, QuitRunsExactlyOneFrame) {
 	ASSERT_TRUE(run.report.started);
 	EXPECT_EQ(run.report.inits, 1);
 	EXPECT_EQ(run.report.idles, 1);
-	EXPECT_LE(run.report.iterations, 8);
+	EXPECT_LE(run.report.iterations, 8); // as many physics steps as the timer gives, capped
 	EXPECT_EQ(run.report.finishes, 1);
 	EXPECT_TRUE(run.report.deleted);
 	EXPECT_TRUE(run.report.teardown_call_ran);
