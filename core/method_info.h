@@ -3,7 +3,10 @@
 // Descriptions of properties and methods, as the class registry, the script
 // languages and the built-in value methods report them.
 
+#include "core/dictionary.h"
 #include "core/variant.h"
+
+#include <type_traits>
 
 // How an editor would present a property; the runtime passes hints through.
 enum PropertyHint {
@@ -69,7 +72,15 @@ struct PropertyInfo {
 	uint32_t usage = PROPERTY_USAGE_DEFAULT; // PropertyUsageFlags
 
 	PropertyInfo() {}
-	PropertyInfo(Variant::Type p_type, const String &p_name) : type(p_type), name(p_name) {}
+	PropertyInfo(Variant::Type p_type, const String &p_name, PropertyHint p_hint = PROPERTY_HINT_NONE, const String &p_hint_string = String(), uint32_t p_usage = PROPERTY_USAGE_DEFAULT, const StringName &p_class_name = StringName()) :
+			type(p_type), name(p_name), class_name(p_class_name), hint(p_hint), hint_string(p_hint_string), usage(p_usage) {}
+	// An object-typed entry naming its class.
+	explicit PropertyInfo(const StringName &p_class_name) : type(Variant::OBJECT), class_name(p_class_name) {}
+
+	// Keys "name", "class_name", "type", "hint", "hint_string", "usage".
+	operator Dictionary() const;
+	// Reads the keys that are present; missing ones keep their defaults.
+	static PropertyInfo from_dict(const Dictionary &p_dict);
 };
 
 struct MethodInfo {
@@ -79,4 +90,22 @@ struct MethodInfo {
 	int id = 0; // registry-specific number
 	Vector<PropertyInfo> arguments; // in call order
 	Vector<Variant> default_arguments; // values of the trailing arguments, in order
+
+	MethodInfo() {}
+	// A name, optionally a result first, then the parameters.
+	template <class... Args>
+		requires(std::is_same_v<Args, PropertyInfo> && ...)
+	explicit MethodInfo(const String &p_name, const Args &...p_args) : name(p_name), arguments{ p_args... } {}
+	template <class... Args>
+		requires(std::is_same_v<Args, PropertyInfo> && ...)
+	MethodInfo(Variant::Type p_return, const String &p_name, const Args &...p_args) : name(p_name), arguments{ p_args... } {
+		return_info.type = p_return;
+	}
+	template <class... Args>
+		requires(std::is_same_v<Args, PropertyInfo> && ...)
+	MethodInfo(const PropertyInfo &p_return, const String &p_name, const Args &...p_args) : name(p_name), return_info(p_return), arguments{ p_args... } {}
+
+	// Keys "name", "args", "default_args", "flags", "id", "return".
+	operator Dictionary() const;
+	static MethodInfo from_dict(const Dictionary &p_dict);
 };

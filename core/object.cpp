@@ -1,33 +1,271 @@
 #include "core/object.h"
 
+#include "core/array.h"
+#include "core/class_db.h"
 #include "core/error_macros.h"
+#include "core/message_queue.h"
+#include "core/node_path.h"
+#include "core/object_db.h"
+#include "core/script_instance.h"
 
-Object::Object() : _instance_id(last_instance_id.fetch_add(1, std::memory_order_relaxed) + 1) {}
+#include <vector>
 
-String Object::get_class() const {
-	return "Object";
+// Usage bit that keeps the metadata entry out of editors.
+constexpr uint32_t META_PROPERTY_INTERNAL_USAGE = 1u << 20;
+// The most values the convenience forms pass.
+constexpr int CONVENIENCE_ARG_MAX = 5;
+
+// Names compared on every call and property access, interned once.
+struct ObjectNames {
+	StringName free = SNAME("free"); // deletes a plain object
+	StringName script = SNAME("script"); // the attached script
+	StringName meta = SNAME("__meta__"); // the whole metadata dictionary
+	StringName script_changed = SNAME("script_changed"); // emitted by set_script
+};
+
+static const ObjectNames &names() {
+	static const ObjectNames object_names;
+	return object_names;
 }
 
-Variant Object::get(const StringName &, bool *r_valid) const {
-	if (r_valid) {
-		*r_valid = false;
+// Argument pointers for one call, on the stack for the usual counts.
+class ArgPointers {
+	static constexpr int INLINE_COUNT = 16;
+	const Variant *inline_ptrs[INLINE_COUNT]; // used up to INLINE_COUNT
+	std::vector<const Variant *> heap_ptrs; // used beyond that
+	const Variant **ptrs; // whichever is in use
+
+public:
+	explicit ArgPointers(int p_count) : ptrs(inline_ptrs) {
+		if (p_count > INLINE_COUNT) {
+			heap_ptrs.resize(size_t(p_count));
+			ptrs = heap_ptrs.data();
+		}
 	}
-	return Variant();
-}
+	ArgPointers(const ArgPointers &) = delete;
+	ArgPointers &operator=(const ArgPointers &) = delete;
+	const Variant *&operator[](int p_index) { return ptrs[p_index]; }
+	const Variant **data() { return ptrs; }
+};
 
-void Object::set(const StringName &, const Variant &, bool *r_valid) {
-	if (r_valid) {
-		*r_valid = false;
+// Points at the leading non-Nil values of a convenience call; gives their count.
+static int leading_args(const Variant *const (&p_values)[CONVENIENCE_ARG_MAX], const Variant *(&r_ptrs)[CONVENIENCE_ARG_MAX]) {
+	int count = 0;
+	while (count < CONVENIENCE_ARG_MAX && p_values[count]->get_type() != Variant::NIL) {
+		r_ptrs[count] = p_values[count];
+		count++;
 	}
+	return count;
 }
 
-Variant Object::call(const StringName &, const Variant **, int, Variant::CallError &r_error) {
-	r_error.error = Variant::CallError::CALL_INVALID_METHOD;
-	return Variant();
+// --- Scripts ---
+// The script resource's own interface arrives with the script framework;
+// until then an attached script yields no instance and declares no signals.
+
+static ScriptInstance *create_script_instance(const RefPtr &, Object *) {
+	return nullptr;
 }
 
-bool Object::has_method(const StringName &) const {
+static bool script_has_signal(const RefPtr &, const StringName &) {
 	return false;
+}
+
+// --- Class identity ---
+
+const StringName &Object::get_static_class_name() {
+	static const StringName name(StaticCString::create("Object"));
+	return name;
+}
+
+const StringName &Object::get_static_parent_class_name() {
+	static const StringName none;
+	return none;
+}
+
+void *Object::get_class_ptr_static() {
+	static int marker;
+	return &marker;
+}
+
+void Object::initialize_class() {
+	static const bool initialized = (ClassDB::_add_class2(get_static_class_name(), StringName()), _bind_methods(), true);
+	(void)initialized;
+}
+
+void Object::_add_class_to_registry(const StringName &p_class, const StringName &p_inherits) {
+	ClassDB::_add_class2(p_class, p_inherits);
+}
+
+void Object::_list_class_properties(const StringName &p_class, Vector<PropertyInfo> *p_list) const {
+	p_list->push_back(PropertyInfo(Variant::NIL, p_class, PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
+	ClassDB::get_property_list(p_class, p_list, true, this);
+}
+
+// --- Lifecycle ---
+
+Object::Object() {
+	_instance_id = ObjectDB::add_instance(this);
+}
+
+Object::~Object() {
+	memdelete(script_instance);
+	script_instance = nullptr;
+	// Outgoing connections leave their targets' lists.
+	for (auto E = signal_map.front(); E; E = E.next()) {
+		const VMap<SignalTarget, SignalSlot> &slots = E.value().slot_map;
+		for (int i = 0; i < slots.size(); i++) {
+			const SignalSlot &slot = slots.getv(i);
+			slot.conn.target->connections.erase(slot.position);
+		}
+	}
+	signal_map.clear();
+	// Incoming connections are undone at their sources.
+	while (!connections.empty()) {
+		const size_t before = connections.size();
+		Connection c = connections.front();
+		c.source->_disconnect(c.signal, this, c.method, true);
+		if (connections.size() == before) {
+			connections.pop_front();
+		}
+	}
+	ObjectDB::remove_instance(this);
+	_instance_id = 0;
+}
+
+void Object::_postinitialize() {
+	class_name_cache = _get_class_namev();
+	_initialize_classv();
+	notification(NOTIFICATION_POSTINITIALIZE);
+}
+
+bool Object::_predelete() {
+	delete_verdict = true;
+	notification(NOTIFICATION_PREDELETE, true);
+	if (delete_verdict) {
+		class_name_cache = nullptr;
+	}
+	return delete_verdict;
+}
+
+void postinitialize_handler(Object *p_object) {
+	p_object->_postinitialize();
+}
+
+bool predelete_handler(Object *p_object) {
+	return p_object->_predelete();
+}
+
+// --- Properties ---
+
+void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid) {
+	bool valid = true;
+	if (script_instance && script_instance->set(p_name, p_value)) {
+		// The script took it.
+	} else if (ClassDB::set_property(this, p_name, p_value, &valid)) {
+		// A registered property: its setter's verdict stands.
+	} else if (p_name == names().script) {
+		set_script(p_value);
+	} else if (p_name == names().meta) {
+		metadata = p_value;
+	} else if (_setv(p_name, p_value)) {
+		// A class hook took it.
+	} else {
+		setvar(String(p_name), p_value, &valid);
+	}
+	if (r_valid) {
+		*r_valid = valid;
+	}
+}
+
+Variant Object::get(const StringName &p_name, bool *r_valid) const {
+	Variant ret;
+	bool valid = true;
+	if (script_instance && script_instance->get(p_name, ret)) {
+		// The script answered.
+	} else if (ClassDB::get_property(const_cast<Object *>(this), p_name, ret)) {
+		// A registered property or constant.
+	} else if (p_name == names().script) {
+		ret = script;
+	} else if (p_name == names().meta) {
+		ret = metadata;
+	} else if (_getv(p_name, ret)) {
+		// A class hook answered.
+	} else {
+		ret = getvar(String(p_name), &valid);
+	}
+	if (r_valid) {
+		*r_valid = valid;
+	}
+	return ret;
+}
+
+void Object::set_indexed(const Vector<StringName> &p_names, const Variant &p_value, bool *r_valid) {
+	if (p_names.empty()) {
+		if (r_valid) {
+			*r_valid = false;
+		}
+		return;
+	}
+	if (p_names.size() == 1) {
+		set(p_names[0], p_value, r_valid);
+		return;
+	}
+	bool valid = false;
+	// values[i] is the value reached through names 0..i.
+	std::vector<Variant> values;
+	values.push_back(get(p_names[0], &valid));
+	for (int i = 1; valid && i < p_names.size() - 1; i++) {
+		values.push_back(values.back().get_named(p_names[i], &valid));
+	}
+	// Write the innermost member, then store each changed value back outwards.
+	for (int i = p_names.size() - 1; valid && i >= 1; i--) {
+		values[i - 1].set_named(p_names[i], i == p_names.size() - 1 ? p_value : values[i], &valid);
+	}
+	if (valid) {
+		set(p_names[0], values[0], &valid);
+	}
+	if (r_valid) {
+		*r_valid = valid;
+	}
+}
+
+Variant Object::get_indexed(const Vector<StringName> &p_names, bool *r_valid) const {
+	if (p_names.empty()) {
+		if (r_valid) {
+			*r_valid = false;
+		}
+		return Variant();
+	}
+	bool valid = false;
+	Variant current = get(p_names[0], &valid);
+	for (int i = 1; valid && i < p_names.size(); i++) {
+		current = current.get_named(p_names[i], &valid);
+	}
+	if (r_valid) {
+		*r_valid = valid;
+	}
+	return valid ? current : Variant();
+}
+
+static void add_script_properties(const ScriptInstance *p_instance, Vector<PropertyInfo> *p_list) {
+	p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
+	p_instance->get_property_list(p_list);
+}
+
+void Object::get_property_list(Vector<PropertyInfo> *p_list, bool p_reversed) const {
+	if (script_instance && p_reversed) {
+		add_script_properties(script_instance, p_list);
+	}
+	_get_property_listv(p_list, p_reversed);
+	if (!is_class("Script")) {
+		p_list->push_back(PropertyInfo(Variant::OBJECT, "script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT));
+	}
+	if (!metadata.empty()) {
+		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_NOEDITOR | META_PROPERTY_INTERNAL_USAGE));
+	}
+	if (script_instance && !p_reversed) {
+		add_script_properties(script_instance, p_list);
+	}
 }
 
 Variant Object::getvar(const Variant &, bool *r_valid) const {
@@ -37,18 +275,613 @@ Variant Object::getvar(const Variant &, bool *r_valid) const {
 	return Variant();
 }
 
-String Reference::get_class() const {
-	return "Reference";
+void Object::setvar(const Variant &, const Variant &, bool *r_valid) {
+	if (r_valid) {
+		*r_valid = false;
+	}
 }
 
-bool Reference::reference() {
-	return _refcount.fetch_add(1, std::memory_order_acq_rel) == 0;
+// --- Calls ---
+
+Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
+	if (p_method == names().free) {
+		if (is_reference()) {
+			// A Reference dies with its last reference, never on request.
+			r_error.error = Variant::CallError::CALL_INVALID_METHOD;
+			return Variant();
+		}
+		memdelete(this);
+		return Variant();
+	}
+	if (script_instance && !script_instance->is_placeholder()) {
+		Variant ret = script_instance->call(p_method, p_args, p_argcount, r_error);
+		switch (r_error.error) {
+			case Variant::CallError::CALL_OK:
+			case Variant::CallError::CALL_INVALID_ARGUMENT:
+			case Variant::CallError::CALL_TOO_MANY_ARGUMENTS:
+			case Variant::CallError::CALL_TOO_FEW_ARGUMENTS:
+				return ret;
+			default:
+				break;
+		}
+	}
+	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
+	if (!method) {
+		r_error.error = Variant::CallError::CALL_INVALID_METHOD;
+		return Variant();
+	}
+	r_error.error = Variant::CallError::CALL_OK;
+	return method->call(this, p_args, p_argcount, r_error);
 }
 
-bool Reference::unreference() {
-	uint32_t count = _refcount.load(std::memory_order_relaxed);
-	do {
-		ERR_FAIL_COND_V(count == 0, false);
-	} while (!_refcount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel, std::memory_order_relaxed));
-	return count == 1;
+Variant Object::call(const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	const Variant *values[CONVENIENCE_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	const Variant *args[CONVENIENCE_ARG_MAX];
+	int argc = leading_args(values, args);
+	Variant::CallError error;
+	return call(p_method, args, argc, error);
+}
+
+Variant Object::callv(const StringName &p_method, const Array &p_args) {
+	ArgPointers args(p_args.size());
+	for (int i = 0; i < p_args.size(); i++) {
+		args[i] = &p_args[i];
+	}
+	Variant::CallError error;
+	return call(p_method, args.data(), p_args.size(), error);
+}
+
+void Object::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	const ObjectID id = _instance_id;
+	if (script_instance) {
+		script_instance->call_multilevel(p_method, p_args, p_argcount);
+		// The script may have freed this object.
+		if (ObjectDB::get_instance(id) != this) {
+			return;
+		}
+	}
+	if (MethodBind *method = ClassDB::get_method(get_class_name(), p_method)) {
+		Variant::CallError error;
+		method->call(this, p_args, p_argcount, error);
+	}
+}
+
+void Object::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	const ObjectID id = _instance_id;
+	if (MethodBind *method = ClassDB::get_method(get_class_name(), p_method)) {
+		Variant::CallError error;
+		method->call(this, p_args, p_argcount, error);
+		// The native method may have freed this object.
+		if (ObjectDB::get_instance(id) != this) {
+			return;
+		}
+	}
+	if (script_instance) {
+		script_instance->call_multilevel_reversed(p_method, p_args, p_argcount);
+	}
+}
+
+bool Object::has_method(const StringName &p_method) const {
+	if (p_method == names().free) {
+		return true;
+	}
+	if (script_instance && script_instance->has_method(p_method)) {
+		return true;
+	}
+	return ClassDB::get_method(get_class_name(), p_method) != nullptr;
+}
+
+void Object::get_method_list(Vector<MethodInfo> *p_list) const {
+	ClassDB::get_method_list(get_class_name(), p_list);
+}
+
+void Object::call_deferred(const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	const Variant *values[CONVENIENCE_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	const Variant *args[CONVENIENCE_ARG_MAX];
+	int argc = leading_args(values, args);
+	MessageQueue *queue = MessageQueue::get_singleton();
+	ERR_FAIL_NULL(queue);
+	queue->push_call(_instance_id, p_method, args, argc, false);
+}
+
+void Object::set_deferred(const StringName &p_property, const Variant &p_value) {
+	MessageQueue *queue = MessageQueue::get_singleton();
+	ERR_FAIL_NULL(queue);
+	queue->push_set(_instance_id, p_property, p_value);
+}
+
+// The checks the variable-argument script forms share: a String first argument.
+static bool check_name_argument(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	if (p_argcount < 1) {
+		r_error.error = Variant::CallError::CALL_TOO_FEW_ARGUMENTS;
+		r_error.argument = 1;
+		return false;
+	}
+	if (p_args[0]->get_type() != Variant::STRING) {
+		r_error.error = Variant::CallError::CALL_INVALID_ARGUMENT;
+		r_error.argument = 0;
+		r_error.expected = Variant::STRING;
+		return false;
+	}
+	r_error.error = Variant::CallError::CALL_OK;
+	return true;
+}
+
+Variant Object::_call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	if (!check_name_argument(p_args, p_argcount, r_error)) {
+		return Variant();
+	}
+	return call(StringName(*p_args[0]), &p_args[1], p_argcount - 1, r_error);
+}
+
+Variant Object::_call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	if (!check_name_argument(p_args, p_argcount, r_error)) {
+		return Variant();
+	}
+	MessageQueue *queue = MessageQueue::get_singleton();
+	ERR_FAIL_NULL_V(queue, Variant());
+	queue->push_call(_instance_id, StringName(*p_args[0]), &p_args[1], p_argcount - 1, false);
+	return Variant();
+}
+
+// --- Notifications ---
+
+void Object::notification(int p_notification, bool p_reversed) {
+	_notificationv(p_notification, p_reversed);
+	if (script_instance && !script_instance->is_placeholder()) {
+		script_instance->notification(p_notification);
+	}
+}
+
+// --- Signals ---
+
+void Object::add_user_signal(const MethodInfo &p_signal) {
+	ERR_FAIL_COND(p_signal.name == "");
+	ERR_FAIL_COND(ClassDB::has_signal(get_class_name(), p_signal.name));
+	ERR_FAIL_COND(signal_map.has(p_signal.name));
+	SignalData s;
+	s.user = p_signal;
+	signal_map.insert(p_signal.name, s);
+}
+
+Error Object::connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags) {
+	ERR_FAIL_NULL_V(p_to_object, ERR_INVALID_PARAMETER);
+	auto E = signal_map.find(p_signal);
+	if (!E) {
+		const bool signal_is_valid = ClassDB::has_signal(get_class_name(), p_signal) || script_has_signal(script, p_signal);
+		ERR_FAIL_COND_V(!signal_is_valid, ERR_INVALID_PARAMETER);
+		E = signal_map.insert(p_signal, SignalData());
+	}
+	SignalData *s = &E.value();
+	SignalTarget target{ p_to_object->get_instance_id(), p_to_method };
+	if (SignalSlot *existing = s->slot_map.getptr(target)) {
+		if (p_flags & CONNECT_REFERENCE_COUNTED) {
+			existing->slot_count++;
+			return OK;
+		}
+	}
+	ERR_FAIL_COND_V(s->slot_map.has(target), ERR_INVALID_PARAMETER);
+
+	SignalSlot slot;
+	slot.conn.source = this;
+	slot.conn.signal = p_signal;
+	slot.conn.target = p_to_object;
+	slot.conn.method = p_to_method;
+	slot.conn.flags = p_flags;
+	slot.conn.binds = p_binds;
+	slot.position = p_to_object->connections.insert(p_to_object->connections.end(), slot.conn);
+	slot.slot_count = (p_flags & CONNECT_REFERENCE_COUNTED) ? 1 : 0;
+	s->slot_map.insert(target, slot);
+	return OK;
+}
+
+void Object::disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) {
+	_disconnect(p_signal, p_to_object, p_to_method);
+}
+
+void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force) {
+	ERR_FAIL_NULL(p_to_object);
+	auto E = signal_map.find(p_signal);
+	SignalData *s = E ? &E.value() : nullptr;
+	ERR_FAIL_COND(!s);
+	SignalTarget target{ p_to_object->get_instance_id(), p_to_method };
+	SignalSlot *slot = s->slot_map.getptr(target);
+	if (!slot) {
+		ERR_FAIL();
+	}
+	if (!p_force) {
+		// An ordinary connection (count 0) goes now; a reference-counted one
+		// made n times stays through n disconnects.
+		slot->slot_count--;
+		if (slot->slot_count >= 0) {
+			return;
+		}
+	}
+	p_to_object->connections.erase(slot->position);
+	s->slot_map.erase(target);
+	if (s->slot_map.empty() && s->user.name.empty()) {
+		signal_map.erase(E);
+	}
+}
+
+bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const {
+	ERR_FAIL_NULL_V(p_to_object, false);
+	auto E = signal_map.find(p_signal);
+	const SignalData *s = E ? &E.value() : nullptr;
+	if (!s) {
+		if (ClassDB::has_signal(get_class_name(), p_signal) || script_has_signal(script, p_signal)) {
+			return false;
+		}
+		ERR_FAIL_COND_V(!s, false);
+	}
+	return s->slot_map.has(SignalTarget{ p_to_object->get_instance_id(), p_to_method });
+}
+
+Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount) {
+	if (block_signals) {
+		return ERR_CANT_ACQUIRE_RESOURCE;
+	}
+	auto E = signal_map.find(p_name);
+	if (!E) {
+		return ERR_UNAVAILABLE;
+	}
+	// The copy shares the slot array: connections made or removed by the
+	// called methods do not change this emission, and it stays valid even if
+	// the emitter dies.
+	const VMap<SignalTarget, SignalSlot> slots = E.value().slot_map;
+	const ObjectID self_id = _instance_id;
+	Error result = OK;
+	std::vector<SignalTarget> one_shots;
+	for (int i = 0; i < slots.size(); i++) {
+		const SignalTarget &target = slots.getk(i);
+		Object *to = ObjectDB::get_instance(target.id);
+		if (!to) {
+			continue; // freed by an earlier target of this emission
+		}
+		const SignalSlot &slot = slots.getv(i);
+		const Connection &c = slot.conn;
+		const int argc = p_argcount + c.binds.size();
+		ArgPointers args(argc);
+		for (int j = 0; j < p_argcount; j++) {
+			args[j] = p_args[j];
+		}
+		for (int j = 0; j < c.binds.size(); j++) {
+			args[p_argcount + j] = &c.binds[j];
+		}
+		if (c.flags & CONNECT_ONESHOT) {
+			one_shots.push_back(target);
+		}
+		if (c.flags & CONNECT_DEFERRED) {
+			MessageQueue *queue = MessageQueue::get_singleton();
+			ERR_CONTINUE(!queue);
+			queue->push_call(target.id, c.method, args.data(), argc, true);
+			continue;
+		}
+		Variant::CallError ce;
+		to->call(c.method, args.data(), argc, ce);
+		if (ObjectDB::get_instance(self_id) != this) {
+			// The emitter died in the handler; its arguments may have gone with it.
+			return result;
+		}
+		if (ce.error != Variant::CallError::CALL_OK && ObjectDB::get_instance(target.id) == to) {
+			if (ce.error == Variant::CallError::CALL_INVALID_METHOD && !ClassDB::class_exists(to->get_class_name())) {
+				continue;
+			}
+			ERR_PRINT("Error calling method from signal '" + String(p_name) + "': " + Variant::get_call_error_text(to, c.method, args.data(), argc, ce));
+			result = ERR_METHOD_NOT_FOUND;
+		}
+	}
+	for (const SignalTarget &target : one_shots) {
+		// A target that died has already dropped its connections.
+		if (Object *to = ObjectDB::get_instance(target.id)) {
+			_disconnect(p_name, to, target.method);
+		}
+	}
+	return result;
+}
+
+Error Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	const Variant *values[CONVENIENCE_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	const Variant *args[CONVENIENCE_ARG_MAX];
+	int argc = leading_args(values, args);
+	return emit_signal(p_name, args, argc);
+}
+
+Variant Object::_emit_signal(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	if (!check_name_argument(p_args, p_argcount, r_error)) {
+		return Variant();
+	}
+	emit_signal(StringName(*p_args[0]), &p_args[1], p_argcount - 1);
+	return Variant();
+}
+
+void Object::get_signal_list(Vector<MethodInfo> *p_signals) const {
+	ClassDB::get_signal_list(get_class_name(), p_signals);
+	for (auto E = signal_map.front(); E; E = E.next()) {
+		if (!E.value().user.name.empty()) {
+			p_signals->push_back(E.value().user);
+		}
+	}
+}
+
+void Object::get_signal_connection_list(const StringName &p_signal, Vector<Connection> *p_connections) const {
+	auto E = signal_map.find(p_signal);
+	if (!E) {
+		return;
+	}
+	const VMap<SignalTarget, SignalSlot> &slots = E.value().slot_map;
+	for (int i = 0; i < slots.size(); i++) {
+		p_connections->push_back(slots.getv(i).conn);
+	}
+}
+
+void Object::get_all_signal_connections(Vector<Connection> *p_connections) const {
+	for (auto E = signal_map.front(); E; E = E.next()) {
+		get_signal_connection_list(E.key(), p_connections);
+	}
+}
+
+void Object::get_signals_connected_to_this(Vector<Connection> *p_connections) const {
+	for (const Connection &c : connections) {
+		p_connections->push_back(c);
+	}
+}
+
+bool Object::has_persistent_signal_connections() const {
+	for (auto E = signal_map.front(); E; E = E.next()) {
+		const VMap<SignalTarget, SignalSlot> &slots = E.value().slot_map;
+		for (int i = 0; i < slots.size(); i++) {
+			if (slots.getv(i).conn.flags & CONNECT_PERSIST) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+Connection::operator Dictionary() const {
+	Dictionary d;
+	d["source"] = source;
+	d["signal"] = signal;
+	d["target"] = target;
+	d["method"] = method;
+	d["flags"] = flags;
+	d["binds"] = binds;
+	return d;
+}
+
+void Object::_add_user_signal(const String &p_name, const Array &p_args) {
+	MethodInfo info(p_name);
+	for (int i = 0; i < p_args.size(); i++) {
+		Dictionary d = p_args[i];
+		PropertyInfo arg;
+		if (d.has("name")) {
+			arg.name = d["name"];
+		}
+		if (d.has("type")) {
+			int type = d["type"];
+			arg.type = type >= 0 && type < Variant::VARIANT_MAX ? Variant::Type(type) : Variant::NIL;
+		}
+		info.arguments.push_back(arg);
+	}
+	add_user_signal(info);
+}
+
+bool Object::_has_user_signal(const StringName &p_name) const {
+	auto E = signal_map.find(p_name);
+	return E && !E.value().user.name.empty();
+}
+
+Array Object::_get_signal_list() const {
+	Vector<MethodInfo> signals;
+	get_signal_list(&signals);
+	Array ret;
+	for (const MethodInfo &info : signals) {
+		ret.push_back(Dictionary(info));
+	}
+	return ret;
+}
+
+Array Object::_get_signal_connection_list(const String &p_signal) const {
+	Vector<Connection> list;
+	get_signal_connection_list(p_signal, &list);
+	Array ret;
+	for (const Connection &c : list) {
+		ret.push_back(Dictionary(c));
+	}
+	return ret;
+}
+
+Array Object::_get_incoming_connections() const {
+	Array ret;
+	for (const Connection &c : connections) {
+		Dictionary d;
+		d["source"] = c.source;
+		d["signal_name"] = c.signal;
+		d["method_name"] = c.method;
+		ret.push_back(d);
+	}
+	return ret;
+}
+
+// --- Scripts ---
+
+void Object::set_script(const RefPtr &p_script) {
+	if (script == p_script) {
+		return;
+	}
+	memdelete(script_instance);
+	script_instance = nullptr;
+	script = p_script;
+	if (!script.is_null()) {
+		script_instance = create_script_instance(script, this);
+	}
+	emit_signal(names().script_changed);
+}
+
+void Object::set_script_instance(ScriptInstance *p_instance) {
+	if (script_instance == p_instance) {
+		return;
+	}
+	memdelete(script_instance);
+	script_instance = p_instance;
+	script = p_instance ? p_instance->get_script() : RefPtr();
+}
+
+void Object::set_script_and_instance(const RefPtr &p_script, ScriptInstance *p_instance) {
+	ERR_FAIL_COND(!p_instance);
+	ERR_FAIL_COND(p_script.is_null());
+	ERR_FAIL_COND(script_instance != NULL || !script.is_null());
+	script = p_script;
+	script_instance = p_instance;
+}
+
+// --- Metadata ---
+
+void Object::set_meta(const String &p_name, const Variant &p_value) {
+	if (p_value.get_type() == Variant::NIL) {
+		metadata.erase(p_name);
+		return;
+	}
+	metadata[p_name] = p_value;
+}
+
+Variant Object::get_meta(const String &p_name) const {
+	ERR_FAIL_COND_V(!metadata.has(p_name), Variant());
+	return metadata[p_name];
+}
+
+bool Object::has_meta(const String &p_name) const {
+	return metadata.has(p_name);
+}
+
+void Object::get_meta_list(Vector<String> *p_list) const {
+	Array keys = metadata.keys();
+	for (int i = 0; i < keys.size(); i++) {
+		p_list->push_back(keys[i]);
+	}
+}
+
+PoolStringArray Object::_get_meta_list_bind() const {
+	Vector<String> list;
+	get_meta_list(&list);
+	PoolStringArray ret;
+	for (const String &name : list) {
+		ret.push_back(name);
+	}
+	return ret;
+}
+
+// --- Translation ---
+
+// No translation server exists in this runtime, so messages pass unchanged.
+String Object::tr(const StringName &p_message) const {
+	return p_message;
+}
+
+// --- Script-visible forms ---
+
+void Object::_set_bind(const String &p_name, const Variant &p_value) {
+	set(p_name, p_value);
+}
+
+Variant Object::_get_bind(const String &p_name) const {
+	return get(p_name);
+}
+
+void Object::_set_indexed_bind(const NodePath &p_name, const Variant &p_value) {
+	set_indexed(p_name.get_as_property_path().get_subnames(), p_value);
+}
+
+Variant Object::_get_indexed_bind(const NodePath &p_name) const {
+	return get_indexed(p_name.get_as_property_path().get_subnames());
+}
+
+Array Object::_get_property_list_bind() const {
+	Vector<PropertyInfo> list;
+	get_property_list(&list);
+	Array ret;
+	for (const PropertyInfo &info : list) {
+		ret.push_back(Dictionary(info));
+	}
+	return ret;
+}
+
+Array Object::_get_method_list_bind() const {
+	Vector<MethodInfo> list;
+	get_method_list(&list);
+	Array ret;
+	for (const MethodInfo &info : list) {
+		Dictionary d = info;
+		ret.push_back(d);
+	}
+	return ret;
+}
+
+void Object::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("get_class"), &Object::get_class);
+	ClassDB::bind_method(D_METHOD("is_class", "type"), &Object::is_class);
+	ClassDB::bind_method(D_METHOD("set", "property", "value"), &Object::_set_bind);
+	ClassDB::bind_method(D_METHOD("get", "property"), &Object::_get_bind);
+	ClassDB::bind_method(D_METHOD("set_indexed", "property", "value"), &Object::_set_indexed_bind);
+	ClassDB::bind_method(D_METHOD("get_indexed", "property"), &Object::_get_indexed_bind);
+	ClassDB::bind_method(D_METHOD("get_property_list"), &Object::_get_property_list_bind);
+	ClassDB::bind_method(D_METHOD("get_method_list"), &Object::_get_method_list_bind);
+	ClassDB::bind_method(D_METHOD("notification", "what", "reversed"), &Object::notification, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("get_instance_id"), &Object::get_instance_id);
+	ClassDB::bind_method(D_METHOD("set_script", "script"), &Object::set_script);
+	ClassDB::bind_method(D_METHOD("get_script"), &Object::get_script);
+	ClassDB::bind_method(D_METHOD("set_meta", "name", "value"), &Object::set_meta);
+	ClassDB::bind_method(D_METHOD("get_meta", "name"), &Object::get_meta);
+	ClassDB::bind_method(D_METHOD("has_meta", "name"), &Object::has_meta);
+	ClassDB::bind_method(D_METHOD("get_meta_list"), &Object::_get_meta_list_bind);
+	ClassDB::bind_method(D_METHOD("add_user_signal", "signal", "arguments"), &Object::_add_user_signal, DEFVAL(Array()));
+	ClassDB::bind_method(D_METHOD("has_user_signal", "signal"), &Object::_has_user_signal);
+	{
+		MethodInfo info("emit_signal", PropertyInfo(Variant::STRING, "signal"));
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "emit_signal", &Object::_emit_signal, info);
+	}
+	{
+		MethodInfo info("call", PropertyInfo(Variant::STRING, "method"));
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "call", &Object::_call_bind, info);
+	}
+	{
+		MethodInfo info("call_deferred", PropertyInfo(Variant::STRING, "method"));
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "call_deferred", &Object::_call_deferred_bind, info);
+	}
+	ClassDB::bind_method(D_METHOD("set_deferred", "property", "value"), &Object::set_deferred);
+	ClassDB::bind_method(D_METHOD("callv", "method", "arg_array"), &Object::callv);
+	ClassDB::bind_method(D_METHOD("has_method", "method"), &Object::has_method);
+	ClassDB::bind_method(D_METHOD("get_signal_list"), &Object::_get_signal_list);
+	ClassDB::bind_method(D_METHOD("get_signal_connection_list", "signal"), &Object::_get_signal_connection_list);
+	ClassDB::bind_method(D_METHOD("get_incoming_connections"), &Object::_get_incoming_connections);
+	ClassDB::bind_method(D_METHOD("connect", "signal", "target", "method", "binds", "flags"), &Object::connect, DEFVAL(Array()), DEFVAL(0));
+	ClassDB::bind_method(D_METHOD("disconnect", "signal", "target", "method"), &Object::disconnect);
+	ClassDB::bind_method(D_METHOD("is_connected", "signal", "target", "method"), &Object::is_connected);
+	ClassDB::bind_method(D_METHOD("set_block_signals", "enable"), &Object::set_block_signals);
+	ClassDB::bind_method(D_METHOD("is_blocking_signals"), &Object::is_blocking_signals);
+	ClassDB::bind_method(D_METHOD("property_list_changed_notify"), &Object::property_list_changed_notify);
+	ClassDB::bind_method(D_METHOD("set_message_translation", "enable"), &Object::set_message_translation);
+	ClassDB::bind_method(D_METHOD("can_translate_messages"), &Object::can_translate_messages);
+	ClassDB::bind_method(D_METHOD("tr", "message"), &Object::tr);
+	ClassDB::bind_method(D_METHOD("is_queued_for_deletion"), &Object::is_queued_for_deletion);
+
+	ClassDB::add_virtual_method(get_static_class_name(), MethodInfo("free"), false);
+
+	ADD_SIGNAL(MethodInfo("script_changed"));
+
+	BIND_VMETHOD(MethodInfo("_notification", PropertyInfo(Variant::INT, "what")));
+	BIND_VMETHOD(MethodInfo(Variant::BOOL, "_set", PropertyInfo(Variant::STRING, "property"), PropertyInfo(Variant::NIL, "value")));
+	BIND_VMETHOD(MethodInfo(Variant::NIL, "_get", PropertyInfo(Variant::STRING, "property")));
+	BIND_VMETHOD(MethodInfo(Variant::ARRAY, "_get_property_list"));
+	BIND_VMETHOD(MethodInfo("_init"));
+
+	BIND_CONSTANT(NOTIFICATION_POSTINITIALIZE);
+	BIND_CONSTANT(NOTIFICATION_PREDELETE);
+
+	BIND_ENUM_CONSTANT(ConnectFlags, CONNECT_DEFERRED);
+	BIND_ENUM_CONSTANT(ConnectFlags, CONNECT_PERSIST);
+	BIND_ENUM_CONSTANT(ConnectFlags, CONNECT_ONESHOT);
+	BIND_ENUM_CONSTANT(ConnectFlags, CONNECT_REFERENCE_COUNTED);
 }

@@ -3,6 +3,7 @@
 #include "core/error_macros.h"
 #include "core/nesting_guard.h"
 #include "core/object.h"
+#include "core/object_db.h"
 
 #include <algorithm>
 #include <bit>
@@ -254,11 +255,21 @@ Variant::Variant(const RID &p_rid) {
 }
 
 Variant::Variant(const Object *p_object) {
-	ObjData *od = new (_data._mem) ObjData{ const_cast<Object *>(p_object), false };
-	if (p_object && p_object->is_reference()) {
-		static_cast<Reference *>(od->obj)->reference();
-		od->counted = true;
+	Object *obj = const_cast<Object *>(p_object);
+	const bool counted = obj && obj->is_reference();
+	if (counted && !static_cast<Reference *>(obj)->init_ref()) {
+		obj = nullptr;
 	}
+	new (_data._mem) ObjData{ obj, obj ? obj->get_instance_id() : 0, counted && obj };
+	type = OBJECT;
+}
+
+Variant::Variant(const RefPtr &p_reference) {
+	Reference *ref = p_reference.get_reference();
+	if (ref && !ref->reference()) {
+		ref = nullptr;
+	}
+	new (_data._mem) ObjData{ ref, ref ? ref->get_instance_id() : 0, ref != nullptr };
 	type = OBJECT;
 }
 
@@ -441,7 +452,7 @@ void Variant::_clear_internal() {
 		case OBJECT: {
 			ObjData od = *_inline<ObjData>();
 			if (od.counted && static_cast<Reference *>(od.obj)->unreference()) {
-				delete od.obj;
+				memdelete(static_cast<Reference *>(od.obj));
 			}
 		} break;
 		case DICTIONARY:
@@ -730,11 +741,13 @@ static String text_of(const Basis &p_b) {
 	return s + ")";
 }
 
-static String text_of(const Object *p_obj) {
-	if (!p_obj) {
-		return "[Object:null]";
+// A freed plain object reads as "[Deleted Object]".
+static String object_text(const Variant &p_value, bool p_held) {
+	const Object *obj = p_value.get_object();
+	if (!obj) {
+		return p_held ? "[Deleted Object]" : "[Object:null]";
 	}
-	return "[" + p_obj->get_class() + ":" + itos(int64_t(p_obj->get_instance_id())) + "]";
+	return "[" + obj->get_class() + ":" + itos(int64_t(obj->get_instance_id())) + "]";
 }
 
 static String text_of(const String &p_s) {
@@ -852,7 +865,7 @@ Variant::operator String() const {
 		case NODE_PATH:
 			return String(*_inline<NodePath>());
 		case OBJECT:
-			return text_of(_inline<ObjData>()->obj);
+			return object_text(*this, _inline<ObjData>()->obj != nullptr);
 		case DICTIONARY:
 			return dictionary_text(*_inline<Dictionary>());
 		case ARRAY:
@@ -980,7 +993,7 @@ Variant::operator RID() const {
 	if (type == _RID) {
 		return *_inline<RID>();
 	}
-	Object *obj = type == OBJECT ? _inline<ObjData>()->obj : nullptr;
+	Object *obj = get_object();
 	if (!obj) {
 		return RID();
 	}
@@ -993,8 +1006,21 @@ Variant::operator Object *() const {
 	return get_object();
 }
 
+Variant::operator RefPtr() const {
+	const ObjData *od = type == OBJECT ? _inline<ObjData>() : nullptr;
+	return od && od->counted ? RefPtr(static_cast<Reference *>(od->obj)) : RefPtr();
+}
+
 Object *Variant::get_object() const {
-	return type == OBJECT ? _inline<ObjData>()->obj : nullptr;
+	if (type != OBJECT) {
+		return nullptr;
+	}
+	const ObjData *od = _inline<ObjData>();
+	if (od->counted || !od->obj) {
+		return od->obj;
+	}
+	// A plain object may have been freed (and its address reused) meanwhile.
+	return ObjectDB::get_instance(od->id) == od->obj ? od->obj : nullptr;
 }
 
 // No node classes exist yet, so no value converts to one.

@@ -30,6 +30,7 @@
 #include <cstdint>
 
 class Object;
+class RefPtr;
 class Node;
 class Control;
 struct PropertyInfo;
@@ -123,11 +124,13 @@ public:
 	};
 
 private:
-	// An object value: the raw pointer, and whether this value holds one
+	// An object value: the raw pointer, the object's instance id (so that a
+	// freed plain object is recognised), and whether this value holds one
 	// counted reference to it (true for Reference objects).
 	struct ObjData {
 		Object *obj; // may be null
-		bool counted; // this value owns one reference count of obj
+		uint64_t id : 63; // obj's instance id when the value was made
+		uint64_t counted : 1; // this value owns one reference count of obj
 	};
 
 	Type type = NIL; // what the payload holds
@@ -204,6 +207,7 @@ public:
 	operator NodePath() const;
 	operator RID() const;
 	operator Object *() const;
+	operator RefPtr() const;
 	operator Node *() const;
 	operator Control *() const;
 	operator Dictionary() const;
@@ -226,7 +230,8 @@ public:
 	operator Vector<Variant>() const;
 	operator Vector<RID>() const;
 	operator Vector<Plane>() const;
-	// The object of an OBJECT value (null when freed or not an object).
+	// The object of an OBJECT value; null when it is not an object or when
+	// a plain (not counted) object it held has been freed since.
 	Object *get_object() const;
 	// The truthiness used by if/while: the negation of is_zero.
 	bool booleanize() const;
@@ -262,8 +267,11 @@ public:
 	Variant(const Color &p_color);
 	Variant(const NodePath &p_node_path);
 	Variant(const RID &p_rid);
-	// Holds a counted reference when p_object is a Reference.
+	// Holds a counted reference when p_object is a Reference (taking a new
+	// object over from its creator); a dying Reference gives a null object.
 	Variant(const Object *p_object);
+	// Holds one more counted reference to the same object.
+	Variant(const RefPtr &p_reference);
 	Variant(const Dictionary &p_dictionary);
 	Variant(const Array &p_array);
 	Variant(const PoolByteArray &p_raw_array);

@@ -54,7 +54,8 @@ public:
 	_FORCE_INLINE_ static const Transform *get_transform(const Variant *v) { return v->_data._transform; }
 
 	// The raw object pointer of an OBJECT value (may be null).
-	_FORCE_INLINE_ static Object *get_object(const Variant *v) { return v->_inline<Variant::ObjData>()->obj; }
+	// Null for a freed plain object.
+	_FORCE_INLINE_ static Object *get_object(const Variant *v) { return v->get_object(); }
 
 	_FORCE_INLINE_ static PoolByteArray *get_byte_array(Variant *v) { return _inline<PoolByteArray>(v); }
 	_FORCE_INLINE_ static const PoolByteArray *get_byte_array(const Variant *v) { return _inline<PoolByteArray>(v); }

@@ -1860,9 +1860,13 @@ void _list_keys(const Dictionary &p_dictionary, Vector<PropertyInfo> *r_list) {
 
 } // namespace
 
-// Objects list nothing yet: the object stand-in has no property list.
 void Variant::get_property_list(Vector<PropertyInfo> *r_list) const {
 	switch (type) {
+		case OBJECT:
+			if (const Object *obj = get_object()) {
+				obj->get_property_list(r_list);
+			}
+			break;
 		case VECTOR2:
 			_list_members(VECTOR2_LIST, r_list);
 			break;
