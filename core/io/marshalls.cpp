@@ -506,18 +506,30 @@ namespace {
 
 class EncodeSink {
 	Vector<uint8_t> *vector = nullptr; // grows with the encoding, or null
-	uint8_t *buffer = nullptr; // fixed buffer, or null
-	int64_t capacity = 0; // bytes available in buffer
+	uint8_t *data = nullptr; // where this encoding's bytes go, or null when only counting
+	int64_t room = 0; // bytes available at data
 	int64_t start = 0; // size of vector before this encoding
-	int64_t length = 0; // bytes encoded, counted on past the capacity
+	int64_t length = 0; // bytes encoded, counted on past the room
 	Error error = OK; // first failure of the sink itself
+
+	// Grows the vector geometrically, so that appending stays cheap.
+	bool grow(int64_t p_needed) {
+		int64_t size = std::max(start + p_needed, std::max(int64_t(64), 2 * int64_t(vector->size())));
+		size = std::min(size, int64_t(0x7fffffff));
+		if (vector->resize(int(size)) != OK) {
+			return false;
+		}
+		data = vector->ptrw() + start;
+		room = size - start;
+		return true;
+	}
 
 public:
 	static EncodeSink counter() { return EncodeSink(); }
 	static EncodeSink into_buffer(uint8_t *p_buffer, int p_capacity) {
 		EncodeSink sink;
-		sink.buffer = p_buffer;
-		sink.capacity = p_capacity;
+		sink.data = p_buffer;
+		sink.room = p_capacity;
 		return sink;
 	}
 	static EncodeSink into_vector(Vector<uint8_t> &r_vector) {
@@ -545,21 +557,24 @@ public:
 		if (error != OK) {
 			return nullptr;
 		}
-		if (vector) {
-			if (vector->resize(int(start + length)) != OK) {
+		if (length > room) {
+			if (!vector) {
+				error = data ? ERR_INVALID_PARAMETER : OK;
+				return nullptr;
+			}
+			if (!grow(length)) {
 				error = ERR_OUT_OF_MEMORY;
 				return nullptr;
 			}
-			return vector->ptrw() + start + at;
 		}
-		if (buffer) {
-			if (length > capacity) {
-				error = ERR_INVALID_PARAMETER;
-				return nullptr;
-			}
-			return buffer + at;
+		return data + at;
+	}
+	// Leaves the vector holding exactly what was there and, on success,
+	// the encoding.
+	void finish(bool p_success) {
+		if (vector) {
+			vector->resize(int(p_success ? start + length : start));
 		}
-		return nullptr;
 	}
 	void put_u32(uint32_t p_value) {
 		if (uint8_t *w = reserve(4)) {
@@ -878,12 +893,9 @@ static Error encode_with(const Variant &p_variant, EncodeSink &r_sink, bool p_ob
 }
 
 Error encode_variant(const Variant &p_variant, Vector<uint8_t> &r_out, bool p_object_as_id) {
-	int old_size = r_out.size();
 	EncodeSink sink = EncodeSink::into_vector(r_out);
 	Error err = encode_with(p_variant, sink, p_object_as_id);
-	if (err != OK) {
-		r_out.resize(old_size);
-	}
+	sink.finish(err == OK);
 	return err;
 }
 
