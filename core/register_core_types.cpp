@@ -4,6 +4,7 @@
 #include "core/class_db.h"
 #include "core/engine.h"
 #include "core/io/config_file.h"
+#include "core/io/marshalls.h"
 #include "core/object_db.h"
 #include "core/os/main_loop.h"
 #include "core/project_settings.h"
@@ -16,6 +17,7 @@ void register_core_types() {
 	ClassDB::register_class<Object>();
 	ClassDB::register_class<Reference>();
 	ClassDB::register_class<WeakRef>();
+	ClassDB::register_class<EncodedObjectAsID>();
 	ClassDB::register_class<ConfigFile>();
 	ClassDB::register_virtual_class<ProjectSettings>();
 	ClassDB::register_class<MainLoop>();

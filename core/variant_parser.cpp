@@ -1,6 +1,6 @@
 #include "core/variant_parser.h"
 
-#include "core/class_db_standin.h"
+#include "core/class_db.h"
 #include "core/io/created_objects.h"
 #include "core/object.h"
 #include "core/os/file_access.h"
@@ -851,7 +851,7 @@ static Error read_object_form(Variant &r_value, ParseContext &p_ctx, int p_depth
 	Object *obj = nullptr;
 	Variant held;
 	if (p_ctx.allow_objects) {
-		obj = standin_instance_class(type);
+		obj = ClassDB::instance(type);
 		if (!obj) {
 			return fail(p_ctx, "Can't instance Object() of type: " + type);
 		}
@@ -1395,7 +1395,7 @@ namespace {
 class Writer {
 	VariantWriter::StoreStringFunc store; // receives the pieces
 	void *store_ud; // handed back to store
-	std::vector<const void *> open_containers; // arrays and dictionaries being written
+	std::vector<const void *> open_containers; // arrays, dictionaries and objects being written
 	Error error = OK; // first failure; stops the output
 
 	void put(const String &p_text) {
@@ -1501,16 +1501,31 @@ void Writer::math(const Variant &p_value) {
 	put(text + " )");
 }
 
-// Objects inline, with their stored properties (the object stand-in lists
-// none).
+// Objects inline, with the properties whose usage has storage or marks a
+// script variable.
 void Writer::object(const Variant &p_value) {
 	Object *obj = p_value.get_object();
 	if (!obj) {
 		put("null");
 		return;
 	}
+	if (!enter(obj)) {
+		return;
+	}
 	put("Object(" + obj->get_class() + ",");
+	Vector<PropertyInfo> props;
+	obj->get_property_list(&props);
+	bool first = true;
+	for (int i = 0; i < props.size() && error == OK; i++) {
+		if (!(props[i].usage & (PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_SCRIPT_VARIABLE))) {
+			continue;
+		}
+		put(String(first ? "" : ",") + "\"" + props[i].name + "\":");
+		value(obj->get(props[i].name));
+		first = false;
+	}
 	put(")\n");
+	leave();
 }
 
 void Writer::dictionary(const Dictionary &p_dict) {

@@ -23,8 +23,8 @@ static Vector<uint8_t> encode_or_abort(const Variant &p_value) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	static const bool names_ready = (StringName::setup(), true);
-	(void)names_ready;
+	static const bool ready = set_up_classes();
+	(void)ready;
 	if (size < 1 || size > (1 << 24)) {
 		return 0;
 	}

@@ -1,13 +1,29 @@
 #pragma once
 
-// Fuzz helpers: the plain (not reference-counted) objects a value holds are
-// the caller's to free once a read hands them out.
+// Fuzz helpers for the value readers: the names and the class registry they
+// need, and freeing the plain (not reference-counted) objects a value holds,
+// which are the caller's once a read hands them out.
 
+#include "core/class_db.h"
 #include "core/object.h"
+#include "core/os/memory.h"
+#include "core/register_core_types.h"
 #include "core/variant.h"
+#include "drivers/unix/mutex_posix.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
+
+// Sets everything up once; the class registry is torn down again at exit.
+inline bool set_up_classes() {
+	StringName::setup();
+	MutexPosix::make_default();
+	ClassDB::init();
+	register_core_types();
+	atexit(unregister_core_types);
+	return true;
+}
 
 inline void collect_plain_objects(const Variant &p_value, std::vector<Object *> &r_found, int p_depth = 0) {
 	if (p_depth > 1024) {
@@ -40,6 +56,6 @@ inline void free_plain_objects(Variant &r_value) {
 	collect_plain_objects(r_value, found);
 	r_value = Variant();
 	for (Object *obj : found) {
-		delete obj;
+		memdelete(obj);
 	}
 }

@@ -1,14 +1,17 @@
 #pragma once
 
-// Shared by the settings fuzz targets: a headless OS (for file access), a
+// Shared by the settings fuzz targets: a headless OS (for file access) and
+// the class registry with the core types (settings files may hold objects), a
 // scratch directory that holds the file under test, and a registry that
 // keeps every plain object a settings file hands it, so that one run frees
 // them all (a plain object in a value belongs to whoever holds it, and a
 // later entry of the same key replaces it).
 
+#include "core/class_db.h"
 #include "core/os/memory.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
+#include "core/register_core_types.h"
 #include "fuzz/plain_objects.h"
 #include "platform/headless/os_server.h"
 
@@ -40,6 +43,9 @@ public:
 
 	SettingsHarness() {
 		StringName::setup();
+		register_variant_methods();
+		ClassDB::init();
+		register_core_types();
 		os.initialize_core();
 		_print_line_enabled = false;
 		_print_error_enabled = false;
@@ -49,7 +55,12 @@ public:
 		}
 		dir = tmpl;
 	}
-	~SettingsHarness() { std::filesystem::remove_all(dir); }
+	~SettingsHarness() {
+		std::filesystem::remove_all(dir);
+		os.finalize_core();
+		unregister_core_types();
+		unregister_variant_methods();
+	}
 
 	String path(const char *p_name) const { return String::utf8((dir / p_name).c_str()); }
 

@@ -69,8 +69,8 @@ void check_round_trip(Variant &r_value) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	static const bool names_ready = (StringName::setup(), true);
-	(void)names_ready;
+	static const bool ready = set_up_classes();
+	(void)ready;
 	if (size < 1 || size > (1 << 20)) {
 		return 0;
 	}

@@ -51,7 +51,7 @@ void CreatedObjects::keep(const Variant &p_value) {
 
 void CreatedObjects::release_all() {
 	for (Object *obj : created) {
-		delete obj;
+		memdelete(obj);
 	}
 	created.clear();
 	kept.clear();
@@ -61,7 +61,7 @@ void CreatedObjects::release_unreachable() {
 	std::sort(kept.begin(), kept.end());
 	for (Object *obj : created) {
 		if (!std::binary_search(kept.begin(), kept.end(), obj)) {
-			delete obj;
+			memdelete(obj);
 		}
 	}
 	created.clear();

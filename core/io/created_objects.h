@@ -9,6 +9,7 @@
 // releases them here instead.
 
 #include "core/object.h"
+#include "core/os/memory.h"
 #include "core/variant.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #include "core/io/marshalls.h"
 
-#include "core/class_db_standin.h"
+#include "core/class_db.h"
 #include "core/io/created_objects.h"
 #include "core/variant_math_floats.h"
 
@@ -39,6 +39,12 @@ constexpr uint32_t ENCODE_FLAG_OBJECT_AS_ID = 1 << 16; // object: instance id on
 			return m_retval;                                                                            \
 		}                                                                                               \
 	} while (0)
+
+// ---------------------------------------------------------------------------
+void EncodedObjectAsID::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("set_object_id", "id"), &EncodedObjectAsID::set_object_id);
+	ClassDB::bind_method(D_METHOD("get_object_id"), &EncodedObjectAsID::get_object_id);
+}
 
 // ---------------------------------------------------------------------------
 // Decoding. Every reader takes the bytes left (p_buf, p_len), checks each
@@ -174,7 +180,7 @@ static Error decode_object(uint32_t p_header, const uint8_t *p_buf, int p_len, V
 			r_value = static_cast<const Object *>(nullptr);
 			return OK;
 		}
-		EncodedObjectAsID *encoded = new EncodedObjectAsID;
+		EncodedObjectAsID *encoded = memnew(EncodedObjectAsID);
 		encoded->set_object_id(id);
 		r_value = r_objects.hold(encoded);
 		return OK;
@@ -194,7 +200,7 @@ static Error decode_object(uint32_t p_header, const uint8_t *p_buf, int p_len, V
 		r_used = used;
 		return OK;
 	}
-	Object *obj = standin_instance_class(str);
+	Object *obj = ClassDB::instance(str);
 	ERR_FAIL_COND_V(!obj, ERR_UNAVAILABLE);
 	Variant held = r_objects.hold(obj);
 	ERR_FAIL_COND_V(len < 4, ERR_INVALID_DATA);
@@ -646,7 +652,7 @@ namespace {
 class Encoder {
 	EncodeSink &sink; // where the bytes go
 	bool object_as_id; // objects as instance ids rather than in full
-	std::vector<const void *> open_containers; // arrays and dictionaries being written, outermost first
+	std::vector<const void *> open_containers; // arrays, dictionaries and objects being written, outermost first
 
 	Error nested(const Variant &p_variant);
 	Error object(const Variant &p_variant);
@@ -677,6 +683,8 @@ Error Encoder::nested(const Variant &p_variant) {
 	return sink.is_fatal() ? sink.get_error() : OK;
 }
 
+// An object as its instance id, or in full: the class name and the
+// properties whose usage includes storage, each a name and a value.
 Error Encoder::object(const Variant &p_variant) {
 	Object *obj = p_variant.get_object();
 	if (object_as_id) {
@@ -687,15 +695,31 @@ Error Encoder::object(const Variant &p_variant) {
 		sink.put_u32(0); // the empty class name
 		return OK;
 	}
+	Error err = enter(obj);
+	if (err != OK) {
+		return err;
+	}
 	sink.put_string(obj->get_class());
-	// The stored properties follow; the object stand-in lists none.
-	sink.put_u32(0);
-	return OK;
+	Vector<PropertyInfo> props;
+	obj->get_property_list(&props);
+	uint32_t stored = 0;
+	for (const PropertyInfo &prop : props) {
+		stored += (prop.usage & PROPERTY_USAGE_STORAGE) ? 1 : 0;
+	}
+	sink.put_u32(stored);
+	for (int i = 0; i < props.size() && err == OK; i++) {
+		if (props[i].usage & PROPERTY_USAGE_STORAGE) {
+			sink.put_string(props[i].name);
+			err = nested(obj->get(props[i].name));
+		}
+	}
+	open_containers.pop_back();
+	return err;
 }
 
-// Arrays and dictionaries. One that contains itself would never end, so a
-// container met again inside itself is refused, as is nesting beyond the
-// depth limit.
+// Arrays, dictionaries and objects written in full. One that contains
+// itself would never end, so a container met again inside itself is
+// refused, as is nesting beyond the depth limit.
 Error Encoder::enter(const void *p_container) {
 	int depth = int(open_containers.size());
 	ERR_FAIL_COND_V(depth >= ENCODED_VARIANT_MAX_DEPTH, ERR_INVALID_DATA);

@@ -9,6 +9,7 @@
 // objects). Every encoded value is a multiple of 4 bytes long.
 
 #include "core/object.h"
+#include "core/reference.h"
 #include "core/variant.h"
 
 #include <cstring>
@@ -85,10 +86,14 @@ inline double decode_double(const uint8_t *p_arr) {
 // What an object sent as its instance id decodes to: a reference that holds
 // the id, for the receiver to look up.
 class EncodedObjectAsID : public Reference {
+	OXCLASS(EncodedObjectAsID, Reference);
+
 	ObjectID id = 0; // instance id of the object on the sending side
 
+protected:
+	static void _bind_methods();
+
 public:
-	String get_class() const override { return "EncodedObjectAsID"; }
 	void set_object_id(ObjectID p_id) { id = p_id; }
 	ObjectID get_object_id() const { return id; }
 };

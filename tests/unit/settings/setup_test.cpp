@@ -1,15 +1,28 @@
-// The settings tests keep registries whose keys are names: the name table
-// must exist for the whole run.
+// The settings tests keep registries whose keys are names, and settings
+// files may hold objects: the name table and the class registry with the
+// core types exist for the whole run.
 
+#include "core/class_db.h"
+#include "core/register_core_types.h"
 #include "core/string_name.h"
+#include "core/variant.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-class NamesEnvironment : public testing::Environment {
+class SettingsEnvironment : public testing::Environment {
 public:
-	void SetUp() override { StringName::setup(); }
-	void TearDown() override { StringName::cleanup(); }
+	void SetUp() override {
+		StringName::setup();
+		register_variant_methods();
+		ClassDB::init();
+		register_core_types();
+	}
+	void TearDown() override {
+		unregister_core_types();
+		unregister_variant_methods();
+		StringName::cleanup();
+	}
 };
-const testing::Environment *const names_environment = testing::AddGlobalTestEnvironment(new NamesEnvironment);
+const testing::Environment *const settings_environment = testing::AddGlobalTestEnvironment(new SettingsEnvironment);
 } // namespace

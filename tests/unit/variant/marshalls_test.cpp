@@ -186,8 +186,9 @@ TEST(Marshalls, ObjectsAsIdAndInFull) {
 	Vector<uint8_t> nested = encoded(array_of({ held }), true);
 	EXPECT_EQ(decode_uint32(nested.ptr() + 8), 0x00010011u);
 
+	// In full: the class name, then the stored properties ("script", a null object).
 	Vector<uint8_t> full = encoded(held);
-	EXPECT_EQ(to_hex(full), to_hex(hex("11000000 09000000 52656665 72656e63 65000000 00000000")));
+	EXPECT_EQ(to_hex(full), to_hex(hex("11000000 09000000 52656665 72656e63 65000000 01000000 06000000 73637269 70740000 11000000 00000000")));
 	ASSERT_EQ(decode_variant(back, full.ptr(), full.size(), nullptr, true), OK);
 	ASSERT_NE(back.get_object(), nullptr);
 	EXPECT_NE(back.get_object(), ref);

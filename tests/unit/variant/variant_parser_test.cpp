@@ -490,7 +490,7 @@ TEST(VariantWriter, WritesTheNotation) {
 		{ NodePath("a/b:c"), "NodePath(\"a/b:c\")" },
 		{ RID(), "RID( 0 )" },
 		{ static_cast<const Object *>(nullptr), "null" },
-		{ Variant(ref), "Object(Reference,)\n" },
+		{ Variant(ref), "Object(Reference,\"script\":null)\n" },
 		{ array_of({ 1, "a", Variant() }), "[ 1, \"a\", null ]" },
 		{ Array(), "[  ]" },
 		{ dict, "{\n2: [  ],\n\"b\": 1\n}" },
