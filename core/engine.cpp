@@ -1,6 +1,9 @@
 #include "core/engine.h"
 
+#include "core/dictionary.h"
 #include "core/error_macros.h"
+#include "core/variant.h"
+#include "core/version.h"
 
 Engine *Engine::singleton = nullptr;
 
@@ -28,4 +31,23 @@ Object *Engine::get_singleton_object(const String &p_name) const {
 	const Object *const *E = found == singleton_ptrs.end() ? nullptr : &found->second;
 	ERR_FAIL_COND_V(!E, NULL);
 	return found->second;
+}
+
+Dictionary Engine::get_version_info() const {
+	Dictionary info;
+	info["major"] = VERSION_MAJOR;
+	info["minor"] = VERSION_MINOR;
+	info["patch"] = VERSION_PATCH;
+	info["status"] = VERSION_STATUS;
+	info["build"] = VERSION_BUILD;
+	info["year"] = VERSION_YEAR;
+	String hash = VERSION_HASH;
+	info["hash"] = hash.empty() ? String("unknown") : hash;
+	String text = itos(VERSION_MAJOR) + "." + itos(VERSION_MINOR);
+	if (VERSION_PATCH != 0) {
+		text += "." + itos(VERSION_PATCH);
+	}
+	text += String("-") + VERSION_STATUS + " (" + VERSION_BUILD + ")";
+	info["string"] = text;
+	return info;
 }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+class Dictionary;
 class Object;
 
 class Engine {
@@ -73,6 +74,10 @@ public:
 	// The object published under p_name; reports and gives null when there is none.
 	Object *get_singleton_object(const String &p_name) const;
 	const std::vector<Singleton> &get_singletons() const { return singletons; }
+
+	// "major", "minor", "patch", "status", "build", "year", "hash" ("unknown"
+	// without a revision hash) and "string" (such as "1.0-stable (headless)").
+	Dictionary get_version_info() const;
 
 	Engine();
 	virtual ~Engine();

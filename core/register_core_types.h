@@ -5,4 +5,7 @@
 // objects still alive and then empties the registry.
 
 void register_core_types();
+// Publishes the project settings and the script-facing OS and Engine
+// objects as engine singletons.
+void register_core_singletons();
 void unregister_core_types();

@@ -1,13 +1,14 @@
 #include "core/os/file_access.h"
 
 #include "core/os/os.h"
-#include "core/settings_stand_in.h"
+#include "core/project_settings.h"
 
 FileAccess::CreateFunc FileAccess::create_func[ACCESS_MAX] = {};
 
 String FileAccess::fix_path_for_access(const String &p_path, AccessType p_access) {
 	if (p_access == FileAccess::ACCESS_RESOURCES && p_path.begins_with("res://")) {
-		String resource_path = SettingsStandIn::get_resource_path();
+		ProjectSettings *settings = ProjectSettings::get_singleton();
+		String resource_path = settings ? settings->get_resource_path() : String();
 		String rest = p_path.substr(6);
 		return resource_path.empty() ? rest : resource_path.plus_file(rest);
 	}

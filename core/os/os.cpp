@@ -3,7 +3,7 @@
 #include "core/error_macros.h"
 #include "core/global_lock.h"
 #include "core/os/dir_access.h"
-#include "core/settings_stand_in.h"
+#include "core/project_settings.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -83,7 +83,8 @@ bool OS::has_feature(const String &p_feature) const {
 			return true;
 		}
 	}
-	return SettingsStandIn::has_custom_feature(p_feature);
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	return settings && settings->has_custom_feature(p_feature);
 }
 
 String OS::get_config_path() const {
@@ -117,7 +118,15 @@ String OS::get_cache_path() const {
 }
 
 String OS::get_user_data_dir() const {
-	return get_user_data_dir_for(SettingsStandIn::get_user_data_dir_settings());
+	UserDataDirSettings settings;
+	ProjectSettings *project = ProjectSettings::get_singleton();
+	if (project) {
+		settings.app_name = project->get("application/config/name");
+		settings.use_custom_user_dir = project->get("application/config/use_custom_user_dir");
+		settings.custom_user_dir_name = project->get("application/config/custom_user_dir_name");
+		settings.resource_path = project->get_resource_path();
+	}
+	return get_user_data_dir_for(settings);
 }
 
 String OS::get_user_data_dir_for(const UserDataDirSettings &p_settings) const {

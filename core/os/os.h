@@ -151,6 +151,13 @@ public:
 
 	static OS *get_singleton() { return singleton; }
 
+	// --- Life cycle: core services first, then the platform's servers,
+	// torn down in reverse order ---
+	virtual void initialize_core() = 0;
+	virtual Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) = 0;
+	virtual void finalize() = 0;
+	virtual void finalize_core() = 0;
+
 	// --- Output ---
 	virtual void print(const char *p_format, ...) __attribute__((format(printf, 2, 3)));
 	virtual void printerr(const char *p_format, ...) __attribute__((format(printf, 2, 3)));

@@ -19,8 +19,8 @@ class OS_Unix : public OS {
 	static void install_signal_handlers();
 
 public:
-	virtual void initialize_core();
-	virtual void finalize_core() {}
+	void initialize_core() override;
+	void finalize_core() override {}
 
 	uint64_t get_ticks_usec() const override;
 	void delay_usec(uint32_t p_usec) const override;

@@ -1,6 +1,8 @@
 #include "platform/headless/os_server.h"
 
 #include "core/error_macros.h"
+#include "core/os/main_loop.h"
+#include "main/main.h"
 #include "servers/audio/audio_driver_manager.h"
 #include "servers/visual/rasterizer_dummy.h"
 
@@ -66,9 +68,22 @@ void OS_Server::set_main_loop(MainLoop *p_main_loop) {
 }
 
 void OS_Server::delete_main_loop() {
-	// STAND-IN: MainLoop is only declared so far, so it cannot be deleted
-	// here yet; nothing can create one either (STUBS.md).
+	memdelete(main_loop);
 	main_loop = nullptr;
+}
+
+void OS_Server::run() {
+	force_quit = false;
+	if (!main_loop) {
+		return;
+	}
+	main_loop->init();
+	while (!force_quit && !is_quit_requested()) {
+		if (Main::iteration()) {
+			break;
+		}
+	}
+	main_loop->finish();
 }
 
 OS::VideoMode OS_Server::get_video_mode(int) const {

@@ -32,8 +32,12 @@ public:
 	const char *get_audio_driver_name(int p_driver) const override;
 
 	void initialize_core() override;
-	Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver);
-	void finalize();
+	Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) override;
+	void finalize() override;
+	// The frame loop: MainLoop::init, then Main::iteration until it asks to
+	// stop, the force-quit flag is set or a termination signal arrived, then
+	// MainLoop::finish.
+	void run();
 
 	MainLoop *get_main_loop() const override { return main_loop; }
 	void delete_main_loop() override;

@@ -3,7 +3,7 @@
 #include "core/os/mutex.h"
 #include "core/os/os.h"
 #include "core/os/thread.h"
-#include "core/settings_stand_in.h"
+#include "core/project_settings.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@ int AudioDriverDummy::buffer_frames_for(int p_latency_ms, int p_mix_rate) {
 }
 
 Error AudioDriverDummy::init() {
-	buffer_frames = buffer_frames_for(SettingsStandIn::get_audio_output_latency(), mix_rate);
+	buffer_frames = buffer_frames_for(int(int64_t(GLOBAL_DEF("audio/output_latency", 15))), mix_rate);
 	samples_in.assign(size_t(buffer_frames) * size_t(channels), 0);
 	mutex = Mutex::create();
 	exit_thread = false;

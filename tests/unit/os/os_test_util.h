@@ -7,7 +7,7 @@
 
 #include "core/io/logger.h"
 #include "core/os/os.h"
-#include "core/settings_stand_in.h"
+#include "core/project_settings.h"
 #include "platform/headless/os_server.h"
 
 #include <cstdarg>
@@ -111,26 +111,26 @@ inline std::string str(const String &p_string) {
 	return p_string.utf8().get_data();
 }
 
-// A headless OS with its core set up, a project named "os_test" and the
-// user data directory inside a temporary XDG_DATA_HOME. A capture logger is
-// added after the terminal logger.
+// A headless OS with its core set up, a fresh settings registry naming the
+// project "os_test", and the user data directory inside a temporary
+// XDG_DATA_HOME. A capture logger is added after the terminal logger.
 class TestOS {
 public:
 	TempDir data_home; // XDG_DATA_HOME
 	ScopedEnv env{ "XDG_DATA_HOME", data_home.str().c_str() };
 	OS_Server os; // the singleton while this lives
 	CaptureLogger *capture = new CaptureLogger; // owned by the OS
+	std::unique_ptr<ProjectSettings> settings; // the registry while this lives
 
 	TestOS() {
-		UserDataDirSettings settings;
-		settings.app_name = "os_test";
-		SettingsStandIn::set_user_data_dir_settings(settings);
 		os.initialize_core();
 		os.add_logger(capture);
+		settings = std::make_unique<ProjectSettings>();
+		settings->set_setting("application/config/name", "os_test");
 	}
 	~TestOS() {
+		settings.reset();
 		os.finalize_core();
-		SettingsStandIn::set_user_data_dir_settings(UserDataDirSettings());
 	}
 	std::filesystem::path user_dir() const { return data_home.path / "oxbow" / "app_userdata" / "os_test"; }
 };

@@ -1,0 +1,344 @@
+#!/usr/bin/env python3
+"""Runs the executable with command lines from a table and checks what it
+prints and how it exits.
+
+    run_cli_tests.py OXBOW
+
+Each case runs in a fresh temporary folder (its working directory) that
+holds the case's files, with a fresh HOME and XDG_DATA_HOME. A case checks
+the whole standard output (exact text, or a regular expression), the texts
+that standard error must contain (or that it must be empty), and the exit
+code. A sanitizer report fails any case.
+"""
+
+import os
+import re
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from run_script_tests import ANSI_ESCAPE, SANITIZER_REPORT, Outcome, fresh_environment, run_process  # noqa: E402
+
+TIMEOUT = 30.0
+PROJECT = "[application]\n\nconfig/name=\"cli\"\n"
+VERSION = r"\d+\.\d+\.[a-z]+\.[a-z_]+(\.[0-9a-f]{7})?"
+HELP_BODY = """Copyright (c) the Oxbow contributors.
+Free software; see the license that comes with it for the terms.
+
+Usage: {binary} [options] [path to scene or 'project.oxbow' file]
+
+General options:
+  -h, --help                       Display this help message.
+  --version                        Display the version string.
+  -v, --verbose                    Use verbose stdout mode.
+  --quiet                          Quiet mode, silences stdout messages. Errors are still displayed.
+
+Run options:
+  -q, --quit                       Quit after the first iteration.
+  -l, --language <locale>          Use a specific locale (<locale> being a two-letter code).
+  --path <directory>               Path to a project (<directory> must contain a 'project.oxbow' file).
+  -u, --upwards                    Scan folders upwards for project.oxbow file.
+  --main-pack <file>               Path to a pack (.pck) file to load.
+  --render-thread <mode>           Render thread mode ('unsafe', 'safe', 'separate').
+  --remote-fs <address>            Remote filesystem (<host/IP>[:<port>] address).
+  --remote-fs-password <password>  Password for remote filesystem.
+  --audio-driver <driver>          Audio driver ('Dummy').
+  --video-driver <driver>          Video driver ('Dummy').
+
+Display options:
+  -f, --fullscreen                 Request fullscreen mode.
+  -m, --maximized                  Request a maximized window.
+  -w, --windowed                   Request windowed mode.
+  -t, --always-on-top              Request an always-on-top window.
+  --resolution <W>x<H>             Request window resolution.
+  --position <X>,<Y>               Request window position.
+  --low-dpi                        Force low-DPI mode (macOS and Windows only).
+  --no-window                      Disable window creation (Windows only). Useful together with --script.
+
+Debug options:
+  -d, --debug                      Debug (local stdout debugger).
+  -b, --breakpoints                Breakpoint list as source::line comma-separated pairs, no spaces (use %20 instead).
+  --profiling                      Enable profiling in the script debugger.
+  --remote-debug <address>         Remote debug (<host/IP>:<port> address).
+  --frame-delay <ms>               Simulate high CPU load (delay each frame by <ms> milliseconds).
+  --time-scale <scale>             Force time scale (higher values are faster, 1.0 is normal speed).
+  --disable-render-loop            Disable render loop so rendering only occurs when called explicitly from script.
+  --disable-crash-handler          Disable crash handler when supported by the platform code.
+  --fixed-fps <fps>                Force a fixed number of frames per second. This setting disables real-time synchronization.
+  --print-fps                      Print the frames per second to the stdout.
+
+Standalone tools:
+  -s, --script <script>            Run a script.
+  --check-only                     Only parse for errors and quit (use with --script).
+"""
+
+
+class Case:
+    """One command line and what it must produce."""
+
+    def __init__(self, name, args, stdout=None, stdout_re=None, stderr=(), exit_code=0, files=None, cwd="", terminate_after=None):
+        self.name = name  # shown in the report
+        self.args = args  # arguments after the executable
+        self.stdout = stdout  # the exact standard output, or None
+        self.stdout_re = stdout_re  # a pattern the whole standard output matches, or None
+        self.stderr = stderr  # texts standard error must contain; None: it must be empty
+        self.exit_code = exit_code  # the expected exit code
+        self.files = files or {}  # relative path -> text, written before the run
+        self.cwd = cwd  # working directory, relative to the case folder
+        self.terminate_after = terminate_after  # seconds after which SIGTERM is sent, or None
+
+
+def project(**extra):
+    """A project folder's files: a named project plus any extra files."""
+    files = {"project.oxbow": PROJECT}
+    files.update(extra)
+    return files
+
+
+RUNNABLE = "[application]\n\nconfig/name=\"cli\"\nrun/main_scene=\"res://main.tscn\"\nrun/main_loop_type=\"MainLoop\"\n"
+
+
+def binary_settings(p_settings):
+    """A binary settings file holding p_settings (key -> string value)."""
+    data = b"ECFG" + struct.pack("<I", len(p_settings))
+    for key, value in p_settings.items():
+        text = value.encode("utf-8")
+        encoded = struct.pack("<II", 4, len(text)) + text + b"\0" * (-len(text) % 4)
+        raw_key = key.encode("utf-8")
+        data += struct.pack("<I", len(raw_key)) + raw_key + struct.pack("<I", len(encoded)) + encoded
+    return data
+
+
+NO_PROJECT_OUT = "Error: Could not load game data at path '{}'. Is the .pck file missing?\n"
+NO_MAIN_SCENE = "Error: Can't run project: no main scene defined.\n"
+SCRIPT_NOT_LOADED = "Condition ' script_res.is_null() ' is true. returned: false"
+
+MISSING = [
+    ("--resolution", "Missing resolution argument, aborting."),
+    ("--position", "Missing position argument, aborting."),
+    ("--video-driver", "Missing video driver argument, aborting."),
+    ("-l", "Missing language argument, aborting."),
+    ("--language", "Missing language argument, aborting."),
+    ("--remote-fs", "Missing remote filesystem address, aborting."),
+    ("--remote-fs-password", "Missing remote filesystem password, aborting."),
+    ("--render-thread", "Missing render thread mode argument, aborting."),
+    ("--audio-driver", "Missing audio driver argument, aborting."),
+    ("--path", "Missing relative or absolute path, aborting."),
+    ("-b", "Missing list of breakpoints, aborting."),
+    ("--breakpoints", "Missing list of breakpoints, aborting."),
+    ("--frame-delay", "Missing frame delay argument, aborting."),
+    ("--time-scale", "Missing time scale argument, aborting."),
+    ("--main-pack", "Missing path to main pack file, aborting."),
+    ("--remote-debug", "Missing remote debug host address, aborting."),
+    ("--allow_focus_steal_pid", "Missing editor PID argument, aborting."),
+    ("--fixed-fps", "Missing fixed-fps argument, aborting."),
+]
+
+BAD_VALUES = [
+    ("--resolution", "1280", "Invalid resolution '1280', it should be e.g. '1280x720'."),
+    ("--resolution", "0x720", "Invalid resolution '0x720', width and height must be above 0."),
+    ("--resolution", "1280x0", "Invalid resolution '1280x0', width and height must be above 0."),
+    ("--position", "80", "Invalid position '80', it should be e.g. '80,128'."),
+    ("--remote-debug", "localhost", "Invalid debug host address, it should be of the form <host/IP>:<port>."),
+    ("--fixed-fps", "0", "Invalid fixed-fps '0', it should be a whole number above 0."),
+    ("--fixed-fps", "-30", "Invalid fixed-fps '-30', it should be a whole number above 0."),
+    ("--fixed-fps", "abc", "Invalid fixed-fps 'abc', it should be a whole number above 0."),
+    ("--fixed-fps", "2.5", "Invalid fixed-fps '2.5', it should be a whole number above 0."),
+    ("--fixed-fps", "99999999999", "Invalid fixed-fps '99999999999', it should be a whole number above 0."),
+    ("--time-scale", "-1", "Invalid time scale '-1', it should be a number, 0 or more."),
+    ("--time-scale", "fast", "Invalid time scale 'fast', it should be a number, 0 or more."),
+    ("--frame-delay", "-5", "Invalid frame delay '-5', it should be a whole number of milliseconds, 0 or more."),
+    ("--frame-delay", "1s", "Invalid frame delay '1s', it should be a whole number of milliseconds, 0 or more."),
+]
+
+
+def cases():
+    """The whole table."""
+    table = []
+    for flag in ["--help", "-h", "/?"]:
+        table.append(Case("help " + flag, [flag], stdout="HELP", stderr=None, exit_code=255))
+    table.append(Case("version", ["--version"], stdout_re=VERSION + r"\n", stderr=None, exit_code=255))
+    # A value option takes the next token whatever it is, so a value is
+    # only missing when the option is the last token.
+    for flag, message in MISSING:
+        table.append(Case("missing " + flag, [flag], stdout=message + "\n", stderr=None, exit_code=255))
+    for flag, value, message in BAD_VALUES:
+        table.append(Case("bad %s %s" % (flag, value), [flag, value], stdout=message + "\n", stderr=None, exit_code=255))
+    table += [
+        Case("help wins over a later bad value", ["--help", "--fixed-fps", "0"], stdout="HELP", stderr=None, exit_code=255),
+        Case("a value is taken whatever it looks like", ["--path", "--help"],
+             stdout=NO_PROJECT_OUT.format("--help"), exit_code=255,
+             stderr=["ERROR: " + NO_PROJECT_OUT.format("--help").strip()]),
+        Case("no project here", [], stdout=NO_PROJECT_OUT.format("."), exit_code=255,
+             stderr=["ERROR: " + NO_PROJECT_OUT.format(".").strip()]),
+        Case("no project at the path", ["--path", "missing/dir"], stdout=NO_PROJECT_OUT.format("missing/dir"), exit_code=255,
+             stderr=["ERROR: " + NO_PROJECT_OUT.format("missing/dir").strip()]),
+        # The path is printed as data: format directives in it stay as they are.
+        Case("a path is no format", ["--path", "x/%s%n%d"], stdout=NO_PROJECT_OUT.format("x/%s%n%d"), exit_code=255,
+             stderr=["ERROR: " + NO_PROJECT_OUT.format("x/%s%n%d").strip()]),
+        Case("%20 in arguments is a space", ["--path", "some%20dir"], stdout=NO_PROJECT_OUT.format("some dir"), exit_code=255,
+             stderr=["Could not load game data"]),
+        Case("an unreachable remote file system", ["--remote-fs", "127.0.0.1:1"], files=project(), stdout="",
+             stderr=["Could not connect to remotefs: 127.0.0.1:1."], exit_code=255),
+        Case("a main pack that cannot be mounted", ["--main-pack", "missing.pck"], files=project(),
+             stdout=NO_PROJECT_OUT.format("."), exit_code=255,
+             stderr=["Condition ' !ok ' is true. returned: ERR_CANT_OPEN"]),
+        Case("no main scene", [], files=project(), stdout=NO_MAIN_SCENE, stderr=None, exit_code=255),
+        Case("no main scene at --path", ["--path", "game"], files={"game/project.oxbow": PROJECT},
+             stdout=NO_MAIN_SCENE, stderr=None, exit_code=255),
+        Case("a project file names its folder", ["game/project.oxbow"], files={"game/project.oxbow": PROJECT},
+             stdout=NO_MAIN_SCENE, stderr=None, exit_code=255),
+        Case("-u finds the project above", ["-u"], files={"project.oxbow": PROJECT, "a/b/c/.keep": ""}, cwd="a/b/c",
+             stdout=NO_MAIN_SCENE, stderr=None, exit_code=255),
+        Case("without -u a subfolder is no project", [], files={"project.oxbow": PROJECT, "a/b/c/.keep": ""}, cwd="a/b/c",
+             stdout=NO_PROJECT_OUT.format("."), stderr=["Could not load game data"], exit_code=255),
+        Case("--upwards from --path", ["--upwards", "--path", "a/b"], files={"project.oxbow": PROJECT, "a/b/.keep": ""},
+             stdout=NO_MAIN_SCENE, stderr=None, exit_code=255),
+        # Everything after "--" belongs to the script: it is no option, and
+        # it does not count as an argument that would make a main scene unneeded.
+        Case("-- ends the options", ["--", "--help", "--version"], files=project(), stdout=NO_MAIN_SCENE, stderr=None,
+             exit_code=255),
+        Case("a script that cannot load exits 1", ["-s", "main.ox"], files=project(**{"main.ox": "extends MainLoop\n"}),
+             stdout="", stderr=[SCRIPT_NOT_LOADED], exit_code=1),
+        Case("a missing script exits 1", ["--script", "nowhere.ox", "--", "x"], files=project(),
+             stdout="", stderr=[SCRIPT_NOT_LOADED], exit_code=1),
+        Case("check-only of a script that cannot load exits 1", ["-s", "main.ox", "--check-only"],
+             files=project(**{"main.ox": "extends MainLoop\n"}), stdout="", stderr=[SCRIPT_NOT_LOADED], exit_code=1),
+        Case("a scene that cannot run exits 1", ["scene.tscn"], files=project(), stdout="", exit_code=1),
+        # Projects whose main loop is the plain MainLoop: it runs until told to stop.
+        Case("--quit runs one frame and ends well", ["--quit"], files={"project.oxbow": RUNNABLE}, stdout="", stderr=None),
+        Case("an unknown main loop type exits 1", [], exit_code=1, stdout="",
+             files={"project.oxbow": PROJECT + "run/main_scene=\"res://main.tscn\"\nrun/main_loop_type=\"Nope\"\n"},
+             stderr=["ERROR: Error: MainLoop type doesn't exist: Nope"]),
+        Case("a main loop type that is no main loop exits 1", [], exit_code=1, stdout="",
+             files={"project.oxbow": PROJECT + "run/main_scene=\"res://main.tscn\"\nrun/main_loop_type=\"Reference\"\n"},
+             stderr=["Method/Function Failed, returning: false"]),
+        Case("a physics rate of 0 is refused", ["--quit"], exit_code=255, stderr=None,
+             files={"project.oxbow": RUNNABLE + "\n[physics]\n\ncommon/physics_fps=0\n"},
+             stdout="Invalid physics rate 0 in 'physics/common/physics_fps', it should be above 0.\n"),
+        Case("a negative physics rate is refused", ["--quit"], exit_code=255, stderr=None,
+             files={"project.oxbow": RUNNABLE + "\n[physics]\n\ncommon/physics_fps=-60\n"},
+             stdout="Invalid physics rate -60 in 'physics/common/physics_fps', it should be above 0.\n"),
+        Case("a negative frame sleep sleeps nothing", ["--quit"], stdout="", stderr=None,
+             files={"project.oxbow": RUNNABLE + "run/low_processor_mode_sleep_usec=-5\n"}),
+        Case("a newer settings format is refused", [], exit_code=255, stdout=NO_PROJECT_OUT.format("."),
+             files={"project.oxbow": "config_version=5\n\n" + RUNNABLE},
+             stderr=["Condition ' config_version > CONFIG_VERSION ' is true. returned: ERR_FILE_CANT_OPEN",
+                     "ERROR: " + NO_PROJECT_OUT.format(".").strip()]),
+        Case("a feature variant for another platform is ignored", [], exit_code=255, stdout=NO_MAIN_SCENE, stderr=None,
+             files={"project.oxbow": PROJECT + "run/main_scene.Unknown=\"res://main.tscn\"\n"}),
+        Case("a feature variant for this platform applies", ["--quit"], stdout="", stderr=None,
+             files={"project.oxbow": PROJECT + "run/main_scene=\"\"\nrun/main_scene.Server=\"res://main.tscn\"\n"
+                    "run/main_loop_type=\"MainLoop\"\n"}),
+        Case("override.cfg supplies the main scene", ["--quit"], stdout="", stderr=None,
+             files=project(**{"override.cfg": "[application]\n\nrun/main_scene=\"res://main.tscn\"\n"
+                              "run/main_loop_type=\"MainLoop\"\n"})),
+        Case("the binary settings file", ["--quit"], stdout="", stderr=None,
+             files={"project.binary": binary_settings({"application/run/main_scene": "res://main.tscn",
+                                                       "application/run/main_loop_type": "MainLoop"})}),
+        Case("an unknown audio driver falls back to the first", ["--audio-driver", "Loud", "--quit"],
+             files={"project.oxbow": RUNNABLE}, stdout="", stderr=["ERROR: Invalid Audio Driver: Loud"]),
+        Case("unknown video drivers and render modes are ignored", ["--video-driver", "Fast", "--render-thread", "odd", "--quit"],
+             files={"project.oxbow": RUNNABLE}, stdout="", stderr=None),
+        # A game that never ends by itself: SIGTERM ends it cleanly, after
+        # it printed the frame rate once a second.
+        Case("SIGTERM ends a running game with code 0", ["--print-fps"], files={"project.oxbow": RUNNABLE},
+             stdout_re=r"(Game FPS: \d+\n)+", stderr=None, terminate_after=3.0),
+        Case("the binary settings file without a main scene", [], exit_code=255, stdout=NO_MAIN_SCENE, stderr=None,
+             files={"project.binary": binary_settings({"application/config/name": "cli"})}),
+    ]
+    return table
+
+
+def check(p_case, p_outcome, p_help):
+    """The reasons the case failed; empty when it passed."""
+    problems = []
+    if p_outcome.timed_out:
+        problems.append("timed out")
+    if SANITIZER_REPORT.search(p_outcome.stderr):
+        problems.append("sanitizer report")
+    if p_outcome.exit_code != p_case.exit_code:
+        problems.append("exit code %s, expected %s" % (p_outcome.exit_code, p_case.exit_code))
+    expected = p_help if p_case.stdout == "HELP" else p_case.stdout
+    if expected is not None and p_outcome.stdout != expected:
+        problems.append("stdout:\n%s\nexpected:\n%s" % (p_outcome.stdout, expected))
+    if p_case.stdout_re is not None and not re.fullmatch(p_case.stdout_re, p_outcome.stdout):
+        problems.append("stdout %r does not match %r" % (p_outcome.stdout, p_case.stdout_re))
+    if p_case.stderr is None:
+        if p_outcome.stderr:
+            problems.append("stderr should be empty:\n" + p_outcome.stderr)
+    else:
+        for text in p_case.stderr:
+            if text not in p_outcome.stderr:
+                problems.append("stderr lacks %r:\n%s" % (text, p_outcome.stderr))
+    return problems
+
+
+def run_case(p_oxbow, p_case):
+    with tempfile.TemporaryDirectory(prefix="oxbow-cli-") as scratch:
+        root = os.path.join(scratch, "case")
+        os.mkdir(root)
+        for path, text in p_case.files.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "wb") as f:
+                f.write(text if isinstance(text, bytes) else text.encode("utf-8"))
+        env = fresh_environment(scratch)
+        command = [p_oxbow] + p_case.args
+        cwd = os.path.join(root, p_case.cwd)
+        if p_case.terminate_after is None:
+            return run_process(command, cwd, env, TIMEOUT)
+        return run_and_terminate(command, cwd, env, p_case.terminate_after)
+
+
+def run_and_terminate(p_command, p_cwd, p_env, p_delay):
+    """Runs a command that does not end by itself and sends it SIGTERM after p_delay seconds."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen(p_command, cwd=p_cwd, env=p_env, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        time.sleep(p_delay)
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=TIMEOUT)
+            timed_out = False
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            timed_out = True
+        out.seek(0)
+        err.seek(0)
+        outcome = Outcome()
+        outcome.stdout = out.read().decode("utf-8", errors="replace")
+        outcome.stderr = ANSI_ESCAPE.sub("", err.read().decode("utf-8", errors="replace"))
+        outcome.exit_code = process.returncode
+        outcome.timed_out = timed_out
+    return outcome
+
+
+def main(p_argv):
+    if len(p_argv) != 2:
+        print("usage: run_cli_tests.py OXBOW", file=sys.stderr)
+        return 2
+    oxbow = os.path.abspath(p_argv[1])
+    failed = 0
+    table = cases()
+    for case in table:
+        outcome = run_case(oxbow, case)
+        banner = outcome.stdout.split("\n", 1)[0]
+        help_text = None
+        if re.fullmatch(r"Oxbow Engine v" + VERSION + r" - \S+", banner):
+            help_text = banner + "\n" + HELP_BODY.format(binary=oxbow)
+        problems = check(case, outcome, help_text)
+        print(("FAIL " if problems else "PASS ") + case.name)
+        for problem in problems:
+            print("  " + problem.replace("\n", "\n  "))
+        failed += bool(problems)
+    print("%d passed, %d failed" % (len(table) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
