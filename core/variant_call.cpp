@@ -24,7 +24,7 @@
 namespace {
 
 template <class>
-inline constexpr bool dependent_false = false;
+[[maybe_unused]] inline constexpr bool dependent_false = false;
 
 // The dynamic type that a C++ parameter or result type stands for. Variant
 // itself stands for "any" (NIL).
