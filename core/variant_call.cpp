@@ -9,6 +9,7 @@
 // method, so the reported signatures cannot drift from what runs.
 
 #include "core/error_macros.h"
+#include "core/io/compression.h"
 #include "core/method_info.h"
 #include "core/object.h"
 #include "core/variant.h"
@@ -771,16 +772,43 @@ static String _string_from_utf8(const PoolByteArray &p_bytes) {
 	return String::utf8(reinterpret_cast<const char *>(r.ptr()), p_bytes.size());
 }
 
-// Stand-in until block compression exists: both directions report and give no bytes.
-static PoolByteArray _compression_unavailable() {
-	ERR_PRINT("Compression of byte arrays is not available.");
-	return PoolByteArray();
+// The most bytes "decompress" allocates, whatever size the caller asks for.
+static const int MAX_DECOMPRESS_BUFFER = 1 << 26;
+
+static PoolByteArray _compress_bytes(const PoolByteArray &p_self, int p_mode) {
+	PoolByteArray out;
+	int capacity = Compression::get_max_compressed_buffer_size(p_self.size(), Compression::Mode(p_mode));
+	ERR_FAIL_COND_V(capacity < 0 || out.resize(capacity) != OK, PoolByteArray());
+	int size = -1;
+	{
+		PoolByteArray::Read r = p_self.read();
+		PoolByteArray::Write w = out.write();
+		size = Compression::compress(w.ptr(), r.ptr(), p_self.size(), Compression::Mode(p_mode));
+	}
+	ERR_FAIL_COND_V(size < 0, PoolByteArray());
+	out.resize(size);
+	return out;
+}
+
+static PoolByteArray _decompress_bytes(const PoolByteArray &p_self, int p_buffer_size, int p_mode) {
+	ERR_FAIL_COND_V(p_buffer_size <= 0 || p_buffer_size > MAX_DECOMPRESS_BUFFER, PoolByteArray());
+	PoolByteArray out;
+	ERR_FAIL_COND_V(out.resize(p_buffer_size) != OK, PoolByteArray());
+	int size = -1;
+	{
+		PoolByteArray::Read r = p_self.read();
+		PoolByteArray::Write w = out.write();
+		size = Compression::decompress(w.ptr(), p_buffer_size, r.ptr(), p_self.size(), Compression::Mode(p_mode));
+	}
+	ERR_FAIL_COND_V(size < 0, PoolByteArray());
+	out.resize(size);
+	return out;
 }
 
 void _VariantCall::register_pool_byte_array_methods() {
 	register_pool_methods<uint8_t>();
-	add("compress", [](const PoolByteArray &, int) { return _compression_unavailable(); }, { "compression_mode" }, { 0 });
-	add("decompress", [](const PoolByteArray &, int, int) { return _compression_unavailable(); }, { "buffer_size", "compression_mode" }, { 0 });
+	add("compress", [](const PoolByteArray &p_self, int p_mode) { return _compress_bytes(p_self, p_mode); }, { "compression_mode" }, { 0 });
+	add("decompress", [](const PoolByteArray &p_self, int p_buffer_size, int p_mode) { return _decompress_bytes(p_self, p_buffer_size, p_mode); }, { "buffer_size", "compression_mode" }, { 0 });
 	add("get_string_from_ascii", [](const PoolByteArray &p_self) { return _string_from_ascii(p_self); });
 	add("get_string_from_utf8", [](const PoolByteArray &p_self) { return _string_from_utf8(p_self); });
 	add("subarray", [](const PoolByteArray &p_self, int p_from, int p_to) { return p_self.subarray(p_from, p_to); }, { "from", "to" });

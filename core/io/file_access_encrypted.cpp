@@ -1,0 +1,231 @@
+#include "core/io/file_access_encrypted.h"
+
+#include "core/error_macros.h"
+
+#include <mbedtls/aes.h>
+#include <mbedtls/md5.h>
+#include <mbedtls/platform_util.h>
+
+#include <cstring>
+
+namespace {
+
+const uint32_t ENCRYPTED_MAGIC = 0x4345584F; // "OXEC" read as a little-endian word
+const uint64_t AES_BLOCK = 16; // bytes per cipher block
+
+// A computed MD5 digest.
+struct Md5Sum {
+	uint8_t digest[16] = {}; // the digest bytes
+};
+
+uint32_t read_u32(FileAccess *p_file) {
+	uint8_t bytes[4] = {};
+	p_file->get_buffer(bytes, 4);
+	return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
+}
+
+uint64_t read_u64(FileAccess *p_file) {
+	uint64_t low = read_u32(p_file);
+	return low | (uint64_t(read_u32(p_file)) << 32);
+}
+
+void store_u32(FileAccess *p_file, uint32_t p_value) {
+	uint8_t bytes[4] = { uint8_t(p_value), uint8_t(p_value >> 8), uint8_t(p_value >> 16), uint8_t(p_value >> 24) };
+	p_file->store_buffer(bytes, 4);
+}
+
+void store_u64(FileAccess *p_file, uint64_t p_value) {
+	store_u32(p_file, uint32_t(p_value));
+	store_u32(p_file, uint32_t(p_value >> 32));
+}
+
+Md5Sum md5_of(const std::vector<uint8_t> &p_bytes) {
+	Md5Sum sum;
+	mbedtls_md5_ret(p_bytes.data(), p_bytes.size(), sum.digest);
+	return sum;
+}
+
+// Encrypts or decrypts p_size bytes (a multiple of 16) in place.
+void crypt_blocks(const uint8_t *p_key, uint8_t *p_bytes, uint64_t p_size, bool p_encrypt) {
+	mbedtls_aes_context context;
+	mbedtls_aes_init(&context);
+	if (p_encrypt) {
+		mbedtls_aes_setkey_enc(&context, p_key, 256);
+	} else {
+		mbedtls_aes_setkey_dec(&context, p_key, 256);
+	}
+	int direction = p_encrypt ? MBEDTLS_AES_ENCRYPT : MBEDTLS_AES_DECRYPT;
+	for (uint64_t i = 0; i < p_size; i += AES_BLOCK) {
+		mbedtls_aes_crypt_ecb(&context, direction, p_bytes + i, p_bytes + i);
+	}
+	mbedtls_aes_free(&context);
+}
+
+} // namespace
+
+Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8_t> &p_key, Mode p_mode) {
+	ERR_FAIL_COND_V(file != NULL, ERR_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(p_key.size() != 32, ERR_INVALID_PARAMETER);
+	ERR_FAIL_NULL_V(p_base, ERR_INVALID_PARAMETER);
+	pos = 0;
+	eofed = false;
+	memcpy(key, p_key.ptr(), 32);
+	if (p_mode == MODE_WRITE_AES256) {
+		data.clear();
+		writing = true;
+		file = p_base;
+		mode = p_mode;
+		return OK;
+	}
+	Error err = read_content(p_base);
+	if (err != OK) {
+		release();
+		return err;
+	}
+	writing = false;
+	file = p_base;
+	mode = p_mode;
+	return OK;
+}
+
+// Reads the header and the encrypted content, decrypts it and checks its digest.
+Error FileAccessEncrypted::read_content(FileAccess *p_base) {
+	uint32_t magic = read_u32(p_base);
+	ERR_FAIL_COND_V(magic != 0x4345584F, ERR_FILE_UNRECOGNIZED);
+	int mode = int(read_u32(p_base));
+	ERR_FAIL_INDEX_V(mode, MODE_MAX, ERR_FILE_CORRUPT);
+	ERR_FAIL_COND_V(mode == 0, ERR_FILE_CORRUPT);
+	uint8_t md5d[16] = {};
+	p_base->get_buffer(md5d, 16);
+	uint64_t length = read_u64(p_base);
+	uint64_t base = p_base->get_position();
+	ERR_FAIL_COND_V(p_base->get_len() < base + length, ERR_FILE_CORRUPT);
+	// A length so large that the sum above wrapped around.
+	ERR_FAIL_COND_V(length > p_base->get_len(), ERR_FILE_CORRUPT);
+	uint64_t ds = (length + AES_BLOCK - 1) / AES_BLOCK * AES_BLOCK;
+	data.resize(size_t(ds));
+	uint64_t blen = p_base->get_buffer(data.data(), ds);
+	ERR_FAIL_COND_V(blen != ds, ERR_FILE_CORRUPT);
+	crypt_blocks(key, data.data(), ds, false);
+	data.resize(size_t(length));
+	Md5Sum md5 = md5_of(data);
+	ERR_FAIL_COND_V(String::md5(md5.digest) != String::md5(md5d), ERR_FILE_CORRUPT);
+	return OK;
+}
+
+Error FileAccessEncrypted::open_and_parse_password(FileAccess *p_base, const String &p_key, Mode p_mode) {
+	String cs = p_key.md5_text();
+	ERR_FAIL_COND_V(cs.length() != 32, ERR_INVALID_PARAMETER);
+	CharString text = cs.ascii();
+	Vector<uint8_t> key_bytes;
+	key_bytes.resize(32);
+	memcpy(key_bytes.ptrw(), text.get_data(), 32);
+	Error err = open_and_parse(p_base, key_bytes, p_mode);
+	mbedtls_platform_zeroize(key_bytes.ptrw(), 32);
+	return err;
+}
+
+Error FileAccessEncrypted::_open(const String &, int) {
+	return OK;
+}
+
+// Pads, encrypts and writes the content after the header.
+void FileAccessEncrypted::write_content() {
+	uint64_t padded = (data.size() + AES_BLOCK - 1) / AES_BLOCK * AES_BLOCK;
+	std::vector<uint8_t> cipher(data);
+	cipher.resize(size_t(padded), 0);
+	crypt_blocks(key, cipher.data(), padded, true);
+	Md5Sum md5 = md5_of(data);
+	store_u32(file, ENCRYPTED_MAGIC);
+	store_u32(file, uint32_t(MODE_WRITE_AES256));
+	file->store_buffer(md5.digest, 16);
+	store_u64(file, data.size());
+	if (padded > 0) {
+		file->store_buffer(cipher.data(), padded);
+	}
+}
+
+// Forgets the content and the key.
+void FileAccessEncrypted::release() {
+	data = std::vector<uint8_t>();
+	mbedtls_platform_zeroize(key, sizeof(key));
+	writing = false;
+	pos = 0;
+}
+
+void FileAccessEncrypted::close() {
+	if (!file) {
+		return;
+	}
+	if (writing) {
+		write_content();
+	}
+	file->close();
+	delete file;
+	file = nullptr;
+	release();
+}
+
+String FileAccessEncrypted::get_path() const {
+	return file ? file->get_path() : String();
+}
+
+void FileAccessEncrypted::seek(uint64_t p_position) {
+	pos = p_position > data.size() ? data.size() : p_position;
+	eofed = false;
+}
+
+void FileAccessEncrypted::seek_end(int64_t p_position) {
+	int64_t target = int64_t(data.size()) + p_position;
+	seek(target < 0 ? 0 : uint64_t(target));
+}
+
+uint8_t FileAccessEncrypted::get_8() const {
+	ERR_FAIL_COND_V(writing, 0);
+	if (pos >= data.size()) {
+		eofed = true;
+		return 0;
+	}
+	return data[pos++];
+}
+
+uint64_t FileAccessEncrypted::get_buffer(uint8_t *p_dst, uint64_t p_length) const {
+	ERR_FAIL_COND_V(writing, 0);
+	uint64_t left = data.size() - pos;
+	uint64_t count = p_length < left ? p_length : left;
+	if (count > 0) {
+		memcpy(p_dst, data.data() + pos, size_t(count));
+	}
+	pos += count;
+	if (count < p_length) {
+		eofed = true;
+	}
+	return count;
+}
+
+void FileAccessEncrypted::flush() {
+	ERR_FAIL_COND(!writing);
+}
+
+void FileAccessEncrypted::store_8(uint8_t p_byte) {
+	store_buffer(&p_byte, 1);
+}
+
+void FileAccessEncrypted::store_buffer(const uint8_t *p_src, uint64_t p_length) {
+	ERR_FAIL_COND(!writing);
+	if (pos + p_length > data.size()) {
+		data.resize(size_t(pos + p_length));
+	}
+	if (p_length > 0) {
+		memcpy(data.data() + pos, p_src, size_t(p_length));
+	}
+	pos += p_length;
+}
+
+bool FileAccessEncrypted::file_exists(const String &p_name) {
+	return FileAccess::exists(p_name);
+}
+
+FileAccessEncrypted::~FileAccessEncrypted() {
+	close();
+}
