@@ -119,6 +119,10 @@ uint8_t FileAccessUnix::get_8() const {
 
 uint64_t FileAccessUnix::get_buffer(uint8_t *p_dst, uint64_t p_length) const {
 	ERR_FAIL_COND_V(!f, 0);
+	if (p_length == 0) {
+		return 0;
+	}
+	ERR_FAIL_COND_V(!p_dst, 0);
 	size_t read = fread(p_dst, 1, size_t(p_length), f);
 	check_errors();
 	return read;
@@ -138,6 +142,10 @@ void FileAccessUnix::store_8(uint8_t p_byte) {
 
 void FileAccessUnix::store_buffer(const uint8_t *p_src, uint64_t p_length) {
 	ERR_FAIL_COND(!f);
+	if (p_length == 0) {
+		return; // nothing to write; fwrite must not see a null buffer
+	}
+	ERR_FAIL_COND(!p_src);
 	if (fwrite(p_src, 1, size_t(p_length), f) != p_length) {
 		last_error = ERR_FILE_CANT_WRITE;
 	}
