@@ -198,7 +198,7 @@ bool read_index(FileAccess *p_f, uint64_t p_end, std::vector<IndexEntry> &r_entr
 		std::vector<char> bytes(path_len);
 		ERR_FAIL_COND_V(p_f->get_buffer(reinterpret_cast<uint8_t *>(bytes.data()), path_len) != path_len, false);
 		IndexEntry entry;
-		ERR_FAIL_COND_V(!entry.path.parse_utf8(bytes.data(), int(path_len)), false);
+		ERR_FAIL_COND_V(path_len == 0 || entry.path.parse_utf8(bytes.data(), int(path_len)), false);
 		entry.offset = r.get_64();
 		entry.size = r.get_64();
 		ERR_FAIL_COND_V(p_f->get_buffer(entry.md5, 16) != 16 || r.failed, false);
@@ -355,10 +355,8 @@ Error DirAccessPack::change_dir(const String &p_dir) {
 		path = path.substr(6);
 		absolute = true;
 	}
-	path = path.simplify_path();
-	if (path.empty()) {
-		path = ".";
-	}
+	// Parts are applied one by one below, so runs of "/" and "." parts need
+	// no simplifying first; a simplification would drop leading ".." parts.
 	if (path.begins_with("/")) {
 		path = path.substr(1);
 		absolute = true;
