@@ -4,6 +4,7 @@
 
 #include "core/error_macros.h"
 #include "core/io/config_text.h"
+#include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
@@ -16,12 +17,19 @@
 
 // --- Finding the project
 
-// STAND-IN hooks until packs and the remote file system exist (see
-// STUBS.md): no pack mounts and no remote client is connected.
-bool ProjectSettings::_load_resource_pack(const String &) {
-	return false;
+// Mounts a pack; the project then runs from it, so the resource path is
+// empty.
+bool ProjectSettings::_load_resource_pack(const String &p_pack) {
+	PackedData *packs = PackedData::get_singleton();
+	if (!packs || packs->is_disabled() || packs->add_pack(p_pack) != OK) {
+		return false;
+	}
+	resource_path = "";
+	return true;
 }
 
+// STAND-IN until the remote file system exists (see STUBS.md): no remote
+// client is connected.
 bool ProjectSettings::_has_remote_fs_client() const {
 	return false;
 }

@@ -5,6 +5,7 @@
 #include "core/engine.h"
 #include "core/io/config_file.h"
 #include "core/io/marshalls.h"
+#include "core/io/pck_packer.h"
 #include "core/object_db.h"
 #include "core/os/main_loop.h"
 #include "core/project_settings.h"
@@ -19,6 +20,7 @@ void register_core_types() {
 	ClassDB::register_class<WeakRef>();
 	ClassDB::register_class<EncodedObjectAsID>();
 	ClassDB::register_class<ConfigFile>();
+	ClassDB::register_class<PCKPacker>();
 	ClassDB::register_virtual_class<ProjectSettings>();
 	ClassDB::register_class<MainLoop>();
 	ClassDB::register_class<_OS>();

@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/engine.h"
 #include "core/error_macros.h"
+#include "core/io/file_access_pack.h"
 #include "core/io/logger.h"
 #include "core/math/color.h"
 #include "core/math/vector2.h"
@@ -26,6 +27,7 @@
 
 static Engine *engine = nullptr; // created first in phase one
 static ProjectSettings *globals = nullptr; // the project settings
+static PackedData *packed_data = nullptr; // the pack registry, when start-up made it
 static MessageQueue *message_queue = nullptr; // created at the end of phase one
 static bool _start_success = false; // phase two completed; start and cleanup need it
 static OS::VideoMode video_mode; // requested display mode
@@ -404,9 +406,10 @@ static Error setup_failure(const char *p_binary) {
 	if (show_help) {
 		Main::print_help(p_binary);
 	}
-	// STAND-IN: Performance, InputMap, TranslationServer, the debugger,
-	// PackedData and the remote file system client do not exist yet
-	// (STUBS.md).
+	// STAND-IN: Performance, InputMap, TranslationServer, the debugger
+	// and the remote file system client do not exist yet (STUBS.md).
+	delete packed_data;
+	packed_data = nullptr;
 	memdelete(globals);
 	globals = nullptr;
 	delete engine;
@@ -591,7 +594,8 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	Vector<String> args, raw_args;
 	prepare_arguments(p_argc, p_argv, args, raw_args);
 
-	// STAND-IN: no pack registry and no ZIP pack source yet (STUBS.md).
+	packed_data = PackedData::get_singleton() ? nullptr : new PackedData;
+	// STAND-IN: no ZIP pack source yet (STUBS.md).
 
 	Vector<String> remaining, script_args;
 	if (!parse_options(args, raw_args, remaining, script_args)) {
@@ -959,9 +963,11 @@ void Main::cleanup() {
 
 	os->finalize();
 
-	// STAND-IN: the physics servers, PackedData, the remote file system
-	// client, Performance, InputMap and TranslationServer come with their
+	// STAND-IN: the physics servers, the remote file system client,
+	// Performance, InputMap and TranslationServer come with their
 	// subsystems (STUBS.md).
+	delete packed_data;
+	packed_data = nullptr;
 	memdelete(globals);
 	globals = nullptr;
 	delete engine;

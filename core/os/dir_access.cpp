@@ -1,5 +1,6 @@
 #include "core/os/dir_access.h"
 
+#include "core/io/file_access_pack.h"
 #include "core/os/file_access.h"
 
 DirAccess::CreateFunc DirAccess::create_func[ACCESS_MAX] = {};
@@ -63,10 +64,13 @@ Error DirAccess::copy(const String &p_from, const String &p_to) {
 
 DirAccess *DirAccess::create(AccessType p_access) {
 	ERR_FAIL_INDEX_V(p_access, ACCESS_MAX, nullptr);
-	if (!create_func[p_access]) {
+	// While packs are mounted, "res://" is the packs' directory tree.
+	PackedData *packs = PackedData::get_singleton();
+	bool packed = p_access == ACCESS_RESOURCES && packs && packs->is_active();
+	if (!packed && !create_func[p_access]) {
 		return nullptr;
 	}
-	DirAccess *d = create_func[p_access]();
+	DirAccess *d = packed ? new DirAccessPack : create_func[p_access]();
 	d->access_type = p_access;
 	// Start where this kind of path is rooted; it may not exist yet.
 	if (p_access == ACCESS_RESOURCES) {

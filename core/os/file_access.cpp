@@ -1,5 +1,6 @@
 #include "core/os/file_access.h"
 
+#include "core/io/file_access_pack.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
 
@@ -49,9 +50,55 @@ FileAccess *FileAccess::create_for_path(const String &p_path) {
 	return create(get_access_type_for_path(p_path));
 }
 
+// Whether a "res://" path steps above the resource root with "..".
+static bool escapes_resources(const String &p_path) {
+	int depth = 0;
+	for (const String &part : p_path.substr(6).replace("\\", "/").split("/")) {
+		if (part == "..") {
+			depth--;
+		} else if (!part.empty() && part != ".") {
+			depth++;
+		}
+		if (depth < 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// Why a "res://" path may not reach the file system, or OK.
+static Error check_resource_path(const String &p_path) {
+	if (!p_path.begins_with("res://")) {
+		return OK;
+	}
+	if (escapes_resources(p_path)) {
+		return ERR_FILE_BAD_PATH;
+	}
+	// Running from a pack, the resource path is empty: a path the packs do
+	// not hold must not be looked up in the working directory instead.
+	PackedData *packs = PackedData::get_singleton();
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (packs && packs->is_active() && settings && settings->get_resource_path().empty()) {
+		return ERR_FILE_NOT_FOUND;
+	}
+	return OK;
+}
+
 FileAccess *FileAccess::open(const String &p_path, int p_mode_flags, Error *r_error) {
-	FileAccess *f = create_for_path(p_path);
-	Error err = f ? f->_open(p_path, p_mode_flags) : ERR_UNAVAILABLE;
+	PackedData *packs = PackedData::get_singleton();
+	if (!(p_mode_flags & WRITE) && packs && !packs->is_disabled()) {
+		if (FileAccess *packed = packs->try_open_path(p_path)) {
+			if (r_error) {
+				*r_error = OK;
+			}
+			return packed;
+		}
+	}
+	Error err = check_resource_path(p_path);
+	FileAccess *f = err == OK ? create_for_path(p_path) : nullptr;
+	if (err == OK) {
+		err = f ? f->_open(p_path, p_mode_flags) : ERR_UNAVAILABLE;
+	}
 	if (r_error) {
 		*r_error = err;
 	}
@@ -63,6 +110,10 @@ FileAccess *FileAccess::open(const String &p_path, int p_mode_flags, Error *r_er
 }
 
 bool FileAccess::exists(const String &p_name) {
+	PackedData *packs = PackedData::get_singleton();
+	if (packs && !packs->is_disabled() && packs->has_path(p_name)) {
+		return true;
+	}
 	FileAccess *f = open(p_name, READ);
 	if (!f) {
 		return false;
