@@ -132,7 +132,7 @@ TEST(Color, NamedColours) {
 	for (const Case &c : cases) {
 		EXPECT_EQ(Color::named(c.name), c.expected) << c.name;
 	}
-	const char *unknown[] = { "notacolor", "", "red2", "r\xc3\xa9" "d" };
+	const char *unknown[] = { "notacolor", "", "red2", "r\u00e9d" };
 	for (const char *name : unknown) {
 		std::string err = captured_stderr([&] { EXPECT_EQ(Color::named(String::utf8(name)), Color(0, 0, 0, 1)); });
 		EXPECT_NE(err.find("Method/Function Failed, returning: Color()"), std::string::npos) << name << ": " << err;

@@ -539,7 +539,8 @@ TEST(Variant, CopyMoveAndAssign) {
 	holder2 = std::move(Array(holder2)[0]);
 	EXPECT_EQ(text(holder2), "[1]");
 	Variant self = "x";
-	self = self;
+	const Variant &same = self; // assignment to itself keeps the value
+	self = same;
 	EXPECT_EQ(text(self), "x");
 }
 
