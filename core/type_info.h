@@ -30,7 +30,9 @@ constexpr bool _is_object_pointer = std::is_pointer_v<T> && std::is_base_of_v<Ob
 template <class T>
 constexpr Variant::Type variant_type_of() {
 	using D = _Bare<T>;
-	if constexpr (std::is_same_v<D, bool>) {
+	if constexpr (std::is_same_v<D, Variant> || std::is_void_v<D>) {
+		return Variant::NIL; // any value, or no result
+	} else if constexpr (std::is_same_v<D, bool>) {
 		return Variant::BOOL;
 	} else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) {
 		return Variant::INT;
@@ -83,7 +85,7 @@ constexpr Variant::Type variant_type_of() {
 	} else if constexpr (std::is_same_v<D, PoolColorArray> || std::is_same_v<D, Vector<Color>>) {
 		return Variant::POOL_COLOR_ARRAY;
 	} else {
-		static_assert(std::is_same_v<D, Variant>, "no Variant type for this bound type");
+		static_assert(std::is_void_v<T> && !std::is_void_v<T>, "no Variant type for this bound type");
 		return Variant::NIL;
 	}
 }

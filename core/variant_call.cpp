@@ -12,6 +12,7 @@
 #include "core/io/compression.h"
 #include "core/method_info.h"
 #include "core/object.h"
+#include "core/type_info.h"
 #include "core/variant.h"
 #include "core/variant_format.h"
 
@@ -23,73 +24,6 @@
 #include <utility>
 
 namespace {
-
-template <class>
-[[maybe_unused]] inline constexpr bool dependent_false = false;
-
-// The dynamic type that a C++ parameter or result type stands for. Variant
-// itself stands for "any" (NIL).
-template <class T>
-constexpr Variant::Type variant_type_of() {
-	using D = std::remove_cvref_t<T>;
-	if constexpr (std::is_same_v<D, Variant> || std::is_void_v<D>) {
-		return Variant::NIL;
-	} else if constexpr (std::is_same_v<D, bool>) {
-		return Variant::BOOL;
-	} else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) {
-		return Variant::INT;
-	} else if constexpr (std::is_floating_point_v<D>) {
-		return Variant::REAL;
-	} else if constexpr (std::is_same_v<D, String> || std::is_same_v<D, StringName>) {
-		return Variant::STRING;
-	} else if constexpr (std::is_same_v<D, Vector2>) {
-		return Variant::VECTOR2;
-	} else if constexpr (std::is_same_v<D, Rect2>) {
-		return Variant::RECT2;
-	} else if constexpr (std::is_same_v<D, Vector3>) {
-		return Variant::VECTOR3;
-	} else if constexpr (std::is_same_v<D, Transform2D>) {
-		return Variant::TRANSFORM2D;
-	} else if constexpr (std::is_same_v<D, Plane>) {
-		return Variant::PLANE;
-	} else if constexpr (std::is_same_v<D, Quat>) {
-		return Variant::QUAT;
-	} else if constexpr (std::is_same_v<D, ::AABB>) {
-		return Variant::AABB;
-	} else if constexpr (std::is_same_v<D, Basis>) {
-		return Variant::BASIS;
-	} else if constexpr (std::is_same_v<D, Transform>) {
-		return Variant::TRANSFORM;
-	} else if constexpr (std::is_same_v<D, Color>) {
-		return Variant::COLOR;
-	} else if constexpr (std::is_same_v<D, NodePath>) {
-		return Variant::NODE_PATH;
-	} else if constexpr (std::is_same_v<D, RID>) {
-		return Variant::_RID;
-	} else if constexpr (std::is_same_v<D, Object *>) {
-		return Variant::OBJECT;
-	} else if constexpr (std::is_same_v<D, Dictionary>) {
-		return Variant::DICTIONARY;
-	} else if constexpr (std::is_same_v<D, Array>) {
-		return Variant::ARRAY;
-	} else if constexpr (std::is_same_v<D, PoolByteArray> || std::is_same_v<D, Vector<uint8_t>>) {
-		return Variant::POOL_BYTE_ARRAY;
-	} else if constexpr (std::is_same_v<D, PoolIntArray> || std::is_same_v<D, Vector<int>>) {
-		return Variant::POOL_INT_ARRAY;
-	} else if constexpr (std::is_same_v<D, PoolRealArray> || std::is_same_v<D, Vector<real_t>>) {
-		return Variant::POOL_REAL_ARRAY;
-	} else if constexpr (std::is_same_v<D, PoolStringArray> || std::is_same_v<D, Vector<String>>) {
-		return Variant::POOL_STRING_ARRAY;
-	} else if constexpr (std::is_same_v<D, PoolVector2Array> || std::is_same_v<D, Vector<Vector2>>) {
-		return Variant::POOL_VECTOR2_ARRAY;
-	} else if constexpr (std::is_same_v<D, PoolVector3Array> || std::is_same_v<D, Vector<Vector3>>) {
-		return Variant::POOL_VECTOR3_ARRAY;
-	} else if constexpr (std::is_same_v<D, PoolColorArray> || std::is_same_v<D, Vector<Color>>) {
-		return Variant::POOL_COLOR_ARRAY;
-	} else {
-		static_assert(dependent_false<D>, "no dynamic type for this C++ type");
-	}
-}
 
 // Wraps a result in a value; characters and enumerations become integers.
 template <class R>
