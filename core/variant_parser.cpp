@@ -729,48 +729,40 @@ static Error read_pool_form(const PoolForm &p_form, Variant &r_value, ParseConte
 	}
 }
 
-// NodePath( "text" )
-static Error read_node_path_form(Variant &r_value, ParseContext &p_ctx) {
+// "(", one token of the given kind, ")": the argument of a one-value form.
+static Error read_single_argument(ParseContext &p_ctx, VariantParser::TokenType p_kind, const char *p_expected, Token &r_token) {
 	Error err = expect(p_ctx, VariantParser::TK_PARENTHESIS_OPEN, "Expected '('");
 	if (err != OK) {
 		return err;
 	}
+	err = next_token(p_ctx, r_token);
+	if (err != OK) {
+		return err;
+	}
+	if (r_token.type != p_kind) {
+		return fail(p_ctx, p_expected);
+	}
+	return expect(p_ctx, VariantParser::TK_PARENTHESIS_CLOSE, "Expected ')'");
+}
+
+// NodePath( "text" )
+static Error read_node_path_form(Variant &r_value, ParseContext &p_ctx) {
 	Token token;
-	err = next_token(p_ctx, token);
-	if (err != OK) {
-		return err;
+	Error err = read_single_argument(p_ctx, VariantParser::TK_STRING, "Expected string as argument for NodePath()", token);
+	if (err == OK) {
+		r_value = NodePath(String(token.value));
 	}
-	if (token.type != VariantParser::TK_STRING) {
-		return fail(p_ctx, "Expected string as argument for NodePath()");
-	}
-	err = expect(p_ctx, VariantParser::TK_PARENTHESIS_CLOSE, "Expected ')'");
-	if (err != OK) {
-		return err;
-	}
-	r_value = NodePath(String(token.value));
-	return OK;
+	return err;
 }
 
 // RID( number ): reads the number as an int.
 static Error read_rid_form(Variant &r_value, ParseContext &p_ctx) {
-	Error err = expect(p_ctx, VariantParser::TK_PARENTHESIS_OPEN, "Expected '('");
-	if (err != OK) {
-		return err;
-	}
 	Token token;
-	err = next_token(p_ctx, token);
-	if (err != OK) {
-		return err;
+	Error err = read_single_argument(p_ctx, VariantParser::TK_NUMBER, "Expected number as argument", token);
+	if (err == OK) {
+		r_value = token.value;
 	}
-	if (token.type != VariantParser::TK_NUMBER) {
-		return fail(p_ctx, "Expected number as argument");
-	}
-	err = expect(p_ctx, VariantParser::TK_PARENTHESIS_CLOSE, "Expected ')'");
-	if (err != OK) {
-		return err;
-	}
-	r_value = token.value;
-	return OK;
+	return err;
 }
 
 // The "name": value pairs of an Object form up to its ")", set on p_obj
