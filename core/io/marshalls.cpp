@@ -301,14 +301,14 @@ static Error decode_array(const uint8_t *p_buf, int p_len, Variant &r_value, int
 		return err;
 	}
 	NestedReader reader(p_buf + 4, p_len - 4, p_allow_objects, p_depth + 1, r_objects);
+	// The count is already bounded by the bytes left, so the array is sized once.
 	Array arr;
+	arr.resize(int(count));
 	for (uint32_t i = 0; i < count; i++) {
-		Variant value;
-		err = reader.next(value);
+		err = reader.next(arr[int(i)]);
 		if (err != OK) {
 			return err;
 		}
-		arr.push_back(value);
 	}
 	r_value = arr;
 	r_used = int(reader.position() - p_buf);
