@@ -164,6 +164,13 @@ TEST(BuiltinResults, ValuesAndText) {
 	});
 }
 
+// The 32-bit hash comes out as a non-negative int even with its top bit set.
+TEST(BuiltinResults, HashIsNonNegative) {
+	Variant value = "top bit";
+	ASSERT_GE(value.hash(), 0x80000000u);
+	EXPECT_TRUE(same(call_builtin(F::FUNC_HASH, { value }).ret, int64_t(value.hash())));
+}
+
 TEST(BuiltinResults, Range) {
 	check_rows({
 			{ F::FUNC_RANGE, { 0 }, Array() },
