@@ -21,7 +21,7 @@ TEST(BuiltinPrinting, EachPrinterLogsItsForm) {
 		{ F::FUNC_PRINTT, { 1, 2 }, "1\t2\n", "" },
 		{ F::FUNC_PRINTS, { 1, 2, "x" }, "1 2 x\n", "" },
 		{ F::FUNC_PRINTERR, { "bad", 1 }, "", "bad1\n" },
-		{ F::FUNC_PRINTRAW, { String::utf8("\xc3\xa9"), 2 }, "\xc3\xa9" "2", "" },
+		{ F::FUNC_PRINTRAW, { String::utf8("\xc3\xa9"), 2 }, std::string("\xc3\xa9") + "2", "" },
 		{ F::FUNC_PRINT_DEBUG, { "d", 1 }, "d1\n", "" },
 		{ F::FUNC_PRINT_STACK, {}, "", "" },
 	};
