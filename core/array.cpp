@@ -1,13 +1,13 @@
 #include "core/array.h"
 
 #include "core/error_macros.h"
+#include "core/math/random_pcg.h"
 #include "core/object.h"
 #include "core/safe_refcount.h"
 #include "core/variant.h"
 #include "core/vector.h"
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
 // The record every copy of one Array shares.
@@ -168,15 +168,17 @@ Array &Array::sort_custom(Object *p_obj, const StringName &p_function) {
 	return *this;
 }
 
+// Fisher-Yates over the process-wide generator, so that seeding it makes
+// shuffles repeatable.
 void Array::shuffle() {
-	static thread_local std::mt19937 generator{ std::random_device{}() };
 	int n = size();
 	if (n < 2) {
 		return;
 	}
 	Variant *data = _p->array.ptrw();
+	RandomPCG &generator = RandomPCG::global();
 	for (int i = n - 1; i > 0; i--) {
-		int j = std::uniform_int_distribution<int>(0, i)(generator);
+		int j = int(generator.rand() % uint32_t(i + 1));
 		std::swap(data[i], data[j]);
 	}
 }

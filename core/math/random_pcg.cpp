@@ -1,0 +1,6 @@
+#include "core/math/random_pcg.h"
+
+RandomPCG &RandomPCG::global() {
+	static RandomPCG generator;
+	return generator;
+}
