@@ -236,10 +236,11 @@ Error write_embedded(const std::string &p_exe, const std::string &p_pack, const 
 	return OK;
 }
 
-Error write_pack_file(const std::vector<ProjectFile> &p_files, const String &p_out, int p_alignment, std::string &r_message) {
+// Writes the pack to p_path, the engine form of p_out.
+Error write_pack_file(const std::vector<ProjectFile> &p_files, const String &p_path, const std::string &p_out, int p_alignment, std::string &r_message) {
 	Ref<PCKPacker> packer = memnew(PCKPacker);
-	if (packer->pck_start(p_out, p_alignment) != OK) {
-		r_message = "cannot write '" + std::string(p_out.utf8().get_data()) + "'";
+	if (packer->pck_start(p_path, p_alignment) != OK) {
+		r_message = "cannot write '" + p_out + "'";
 		return ERR_CANT_CREATE;
 	}
 	for (const ProjectFile &file : p_files) {
@@ -252,7 +253,7 @@ Error write_pack_file(const std::vector<ProjectFile> &p_files, const String &p_o
 	}
 	Error err = packer->flush(false);
 	if (err != OK) {
-		r_message = "writing '" + std::string(p_out.utf8().get_data()) + "' failed";
+		r_message = "writing '" + p_out + "' failed";
 	}
 	return err;
 }
@@ -312,12 +313,12 @@ Error check_output(const std::string &p_project, const std::string &p_out, const
 }
 
 Error write_pack(const std::vector<ProjectFile> &p_files, const std::string &p_out, int p_alignment, std::string &r_message) {
-	String out;
-	if (!to_engine_absolute(p_out, out)) {
+	String path;
+	if (!to_engine_absolute(p_out, path)) {
 		r_message = "the output path '" + p_out + "' is not UTF-8";
 		return ERR_FILE_BAD_PATH;
 	}
-	Error err = write_pack_file(p_files, out, p_alignment, r_message);
+	Error err = write_pack_file(p_files, path, p_out, p_alignment, r_message);
 	if (err != OK && err != ERR_CANT_CREATE) {
 		std::error_code ec;
 		fs::remove(p_out, ec);
