@@ -1,5 +1,6 @@
 # Thin wrapper over CMake.
 #   make        release executable at build/release/bin/oxbow (-O2, assertions on)
+#               and the pack tool oxbow-mkpack beside it
 #   make run    installs what is missing, builds, and runs the demo project
 #   make test   installs what is missing, builds with the sanitizers in
 #               build/test and runs every test there
@@ -25,7 +26,7 @@ deps:
 
 release:
 	$(RELEASE_CONFIGURE)
-	$(CMAKE) --build $(RELEASE_DIR) -j $(JOBS) --target oxbow
+	$(CMAKE) --build $(RELEASE_DIR) -j $(JOBS) --target oxbow oxbow-mkpack
 
 run: deps release
 	@tools/run-demo $(RELEASE_DIR)/bin/oxbow examples/hello

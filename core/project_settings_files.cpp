@@ -48,8 +48,10 @@ Error ProjectSettings::_setup_from_pack(const String &p_main_pack) {
 	return _load_res_settings(p_main_pack.get_base_dir().plus_file("override.cfg"));
 }
 
-// Packs named after the executable, next to it and then in the working
-// directory. r_found tells whether one mounted.
+// A pack appended to the executable itself (a server shipped as one file),
+// then packs named after the executable, next to it and then in the
+// working directory. A plain executable is refused by its trailing bytes.
+// r_found tells whether one mounted.
 Error ProjectSettings::_setup_from_executable_pack(bool &r_found) {
 	r_found = false;
 	OS *os = OS::get_singleton();
@@ -61,6 +63,7 @@ Error ProjectSettings::_setup_from_executable_pack(bool &r_found) {
 	String exec_file = exec_path.get_file();
 	String exec_base = exec_file.get_basename();
 	const String candidates[] = {
+		exec_path,
 		exec_dir.plus_file(exec_base + ".pck"),
 		exec_dir.plus_file(exec_file + ".pck"),
 		exec_base + ".pck",
