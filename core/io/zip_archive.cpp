@@ -4,6 +4,7 @@
 #include "core/io/file_access_zip.h"
 
 #include <cstring>
+#include <vector>
 
 ZipArchive *ZipArchive::singleton = nullptr;
 

@@ -8,7 +8,6 @@
 #include <unzip.h>
 
 #include <map>
-#include <vector>
 
 class ZipArchive : public PackSource {
 public:
