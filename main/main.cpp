@@ -5,6 +5,7 @@
 #include "core/error_macros.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/logger.h"
+#include "core/io/zip_archive.h"
 #include "core/math/color.h"
 #include "core/math/vector2.h"
 #include "core/message_queue.h"
@@ -28,6 +29,7 @@
 static Engine *engine = nullptr; // created first in phase one
 static ProjectSettings *globals = nullptr; // the project settings
 static PackedData *packed_data = nullptr; // the pack registry, when start-up made it
+static ZipArchive *zip_packed_data = nullptr; // the ZIP pack source; the registry owns it
 static MessageQueue *message_queue = nullptr; // created at the end of phase one
 static bool _start_success = false; // phase two completed; start and cleanup need it
 static OS::VideoMode video_mode; // requested display mode
@@ -408,8 +410,10 @@ static Error setup_failure(const char *p_binary) {
 	}
 	// STAND-IN: Performance, InputMap, TranslationServer, the debugger
 	// and the remote file system client do not exist yet (STUBS.md).
+	// Deleting the registry deletes the ZIP source with it.
 	delete packed_data;
 	packed_data = nullptr;
+	zip_packed_data = nullptr;
 	memdelete(globals);
 	globals = nullptr;
 	delete engine;
@@ -595,7 +599,12 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	prepare_arguments(p_argc, p_argv, args, raw_args);
 
 	packed_data = PackedData::get_singleton() ? nullptr : new PackedData;
-	// STAND-IN: no ZIP pack source yet (STUBS.md).
+	// A ZIP source that exists was handed to its registry when it was made.
+	zip_packed_data = ZipArchive::get_singleton();
+	if (!zip_packed_data) {
+		zip_packed_data = new ZipArchive;
+		PackedData::get_singleton()->add_pack_source(zip_packed_data);
+	}
 
 	Vector<String> remaining, script_args;
 	if (!parse_options(args, raw_args, remaining, script_args)) {
@@ -966,8 +975,10 @@ void Main::cleanup() {
 	// STAND-IN: the physics servers, the remote file system client,
 	// Performance, InputMap and TranslationServer come with their
 	// subsystems (STUBS.md).
+	// Deleting the registry deletes the ZIP source with it.
 	delete packed_data;
 	packed_data = nullptr;
+	zip_packed_data = nullptr;
 	memdelete(globals);
 	globals = nullptr;
 	delete engine;

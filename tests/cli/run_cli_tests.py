@@ -11,6 +11,7 @@ that standard error must contain (or that it must be empty), and the exit
 code. A sanitizer report fails any case.
 """
 
+import io
 import os
 import re
 import signal
@@ -19,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from run_script_tests import ANSI_ESCAPE, SANITIZER_REPORT, Outcome, fresh_environment, run_process  # noqa: E402
@@ -111,6 +113,15 @@ def binary_settings(p_settings):
         raw_key = key.encode("utf-8")
         data += struct.pack("<I", len(raw_key)) + raw_key + struct.pack("<I", len(encoded)) + encoded
     return data
+
+
+def zip_archive(p_files, p_method=zipfile.ZIP_DEFLATED):
+    """A ZIP archive holding p_files (entry name -> text)."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", p_method) as archive:
+        for name, text in p_files.items():
+            archive.writestr(name, text)
+    return out.getvalue()
 
 
 NO_PROJECT_OUT = "Error: Could not load game data at path '{}'. Is the .pck file missing?\n"
@@ -250,6 +261,20 @@ def cases():
              stdout_re=r"(Game FPS: \d+\n)+", stderr=None, terminate_after=3.0),
         Case("the binary settings file without a main scene", [], exit_code=255, stdout=NO_MAIN_SCENE, stderr=None,
              files={"project.binary": binary_settings({"application/config/name": "cli"})}),
+        # ZIP main packs: the project's settings come from inside the archive.
+        Case("a project from a ZIP main pack", ["--main-pack", "game.zip", "--quit"], stdout="", stderr=None,
+             files={"game.zip": zip_archive({"project.oxbow": RUNNABLE, "data/x.txt": "x"})}),
+        Case("a stored project in a .PCZ main pack", ["--main-pack", "game.PCZ", "--quit"], stdout="", stderr=None,
+             files={"game.PCZ": zip_archive({"project.oxbow": RUNNABLE}, zipfile.ZIP_STORED)}),
+        Case("a setting read from a ZIP main pack", ["--main-pack", "game.zip", "--quit"], exit_code=255, stderr=None,
+             files={"game.zip": zip_archive({"project.oxbow": RUNNABLE + "\n[physics]\n\ncommon/physics_fps=0\n"})},
+             stdout="Invalid physics rate 0 in 'physics/common/physics_fps', it should be above 0.\n"),
+        Case("a truncated ZIP main pack", ["--main-pack", "game.zip"], exit_code=255, stdout=NO_PROJECT_OUT.format("."),
+             files={"game.zip": zip_archive({"project.oxbow": RUNNABLE})[:-30]},
+             stderr=["Condition ' !ok ' is true. returned: ERR_CANT_OPEN"]),
+        Case("a ZIP entry outside the project is skipped", ["--main-pack", "game.zip", "--quit"], stdout="",
+             files={"game.zip": zip_archive({"../project.oxbow": RUNNABLE, "project.oxbow": RUNNABLE})},
+             stderr=["Condition ' !is_safe_entry_name(raw, name) ' is true. Continuing..:"]),
     ]
     return table
 
