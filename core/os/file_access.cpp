@@ -215,16 +215,18 @@ String FileAccess::decode_text(const char *p_bytes, uint64_t p_length) {
 	return text;
 }
 
-// The bytes up to the next "\n" or the end, without the "\n".
-std::string FileAccess::get_line_bytes() const {
-	std::string line;
-	while (true) {
-		uint8_t c = get_8();
-		if (eof_reached() || c == '\n') {
-			return line;
+// Appends the bytes up to the next "\n" or the end to r_line, without the
+// "\n". False when the bytes ran out first: at the end, or in a file that
+// cannot be read at all.
+bool FileAccess::get_line_bytes(std::string &r_line) const {
+	uint8_t c = 0;
+	while (get_buffer(&c, 1) == 1) {
+		if (c == '\n') {
+			return true;
 		}
-		line.push_back(char(c));
+		r_line.push_back(char(c));
 	}
+	return false;
 }
 
 static void drop_carriage_return(std::string &r_line) {
@@ -234,7 +236,8 @@ static void drop_carriage_return(std::string &r_line) {
 }
 
 String FileAccess::get_line() const {
-	std::string line = get_line_bytes();
+	std::string line;
+	get_line_bytes(line);
 	drop_carriage_return(line);
 	return decode_text(line.data(), line.size());
 }
@@ -265,12 +268,13 @@ static Vector<String> split_csv_record(const String &p_record, CharType p_delim)
 
 Vector<String> FileAccess::get_csv_line(const String &p_delim) const {
 	ERR_FAIL_COND_V(p_delim.length() != 1, Vector<String>());
-	std::string record = get_line_bytes();
+	std::string record;
+	bool more = get_line_bytes(record);
 	// An odd number of quotes leaves a quoted field open: it goes on
 	// over the line break.
-	while (std::count(record.begin(), record.end(), '"') % 2 == 1 && !eof_reached()) {
+	while (more && std::count(record.begin(), record.end(), '"') % 2 == 1) {
 		record += '\n';
-		record += get_line_bytes();
+		more = get_line_bytes(record);
 	}
 	drop_carriage_return(record);
 	return split_csv_record(decode_text(record.data(), record.size()), p_delim[0]);

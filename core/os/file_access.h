@@ -37,7 +37,7 @@ private:
 
 	uint64_t get_number(int p_bytes) const;
 	void store_number(uint64_t p_value, int p_bytes);
-	std::string get_line_bytes() const;
+	bool get_line_bytes(std::string &r_line) const;
 
 protected:
 	// The native path for p_path under this object's access type.

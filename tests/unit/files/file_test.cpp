@@ -134,6 +134,24 @@ TEST_F(Files, Lines) {
 	}
 }
 
+TEST_F(Files, LinesFromFilesThatCannotBeRead) {
+	// Reads that give nothing end the line even when no end of file is
+	// ever reported.
+	const std::vector<std::function<Error(_File &)>> opens = {
+		[&](_File &f) { return f.open(path("w"), _File::WRITE); },
+		[&](_File &f) { return f.open_compressed(path("c"), _File::WRITE); },
+		[&](_File &f) { return f.open_encrypted_with_pass(path("e"), _File::WRITE, "pw"); },
+	};
+	for (size_t i = 0; i < opens.size(); i++) {
+		SCOPED_TRACE(i);
+		Ref<_File> f = memnew(_File);
+		ASSERT_EQ(opens[i](*f.ptr()), OK);
+		f->store_string("\"a\nb\n");
+		EXPECT_EQ(str(f->get_line()), "");
+		EXPECT_EQ(f->get_csv_line().size(), 1);
+	}
+}
+
 TEST_F(Files, CsvRecords) {
 	struct Case {
 		const char *name; // what the records show
