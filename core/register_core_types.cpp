@@ -1,6 +1,7 @@
 #include "core/register_core_types.h"
 
 #include "core/bind/core_bind.h"
+#include "core/bind/core_bind_file.h"
 #include "core/class_db.h"
 #include "core/engine.h"
 #include "core/io/config_file.h"
@@ -25,6 +26,8 @@ void register_core_types() {
 	ClassDB::register_class<MainLoop>();
 	ClassDB::register_class<_OS>();
 	ClassDB::register_class<_Engine>();
+	ClassDB::register_class<_File>();
+	ClassDB::register_class<_Directory>();
 	_os = memnew(_OS);
 	_engine = memnew(_Engine);
 }

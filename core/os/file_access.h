@@ -6,7 +6,11 @@
 // (see OS_Unix::initialize_core).
 
 #include "core/error_list.h"
+#include "core/math/math_defs.h"
 #include "core/ustring.h"
+#include "core/vector.h"
+
+#include <string>
 
 class FileAccess {
 public:
@@ -29,6 +33,11 @@ public:
 private:
 	static CreateFunc create_func[ACCESS_MAX]; // one implementation per access type
 	AccessType access_type = ACCESS_FILESYSTEM; // decides how paths are fixed
+	bool endian_swap = false; // numbers are read and stored big-endian
+
+	uint64_t get_number(int p_bytes) const;
+	void store_number(uint64_t p_value, int p_bytes);
+	bool get_line_bytes(std::string &r_line) const;
 
 protected:
 	// The native path for p_path under this object's access type.
@@ -61,6 +70,48 @@ public:
 	virtual void store_buffer(const uint8_t *p_src, uint64_t p_length) = 0;
 
 	virtual bool file_exists(const String &p_name) = 0;
+
+	// --- Typed reads and writes over the byte operations. Numbers are
+	// little-endian unless endian swap is on; text is UTF-8. ---
+	void set_endian_swap(bool p_swap) { endian_swap = p_swap; }
+	bool get_endian_swap() const { return endian_swap; }
+
+	uint16_t get_16() const;
+	uint32_t get_32() const;
+	uint64_t get_64() const;
+	float get_float() const;
+	double get_double() const;
+	real_t get_real() const;
+	// The text up to the next "\n" (not included); a "\r" just before it is dropped.
+	String get_line() const;
+	// One record of delimiter-separated fields. A field in double quotes may
+	// hold the delimiter, line breaks and doubled quotes (one quote each).
+	Vector<String> get_csv_line(const String &p_delim = ",") const;
+	// A 32-bit byte count, then that many bytes of text; empty (with an
+	// error) when the count passes the end of the file.
+	String get_pascal_string() const;
+	// The text from the position to the end.
+	String get_as_utf8_string() const;
+
+	void store_16(uint16_t p_value);
+	void store_32(uint32_t p_value);
+	void store_64(uint64_t p_value);
+	void store_float(float p_value);
+	void store_double(double p_value);
+	void store_real(real_t p_value);
+	// The text without terminator.
+	void store_string(const String &p_text);
+	// The text and a "\n".
+	void store_line(const String &p_text);
+	void store_pascal_string(const String &p_text);
+	// One record that get_csv_line reads back as p_values.
+	void store_csv_line(const Vector<String> &p_values, const String &p_delim = ",");
+
+	// Text from bytes that should be UTF-8; other bytes are kept one
+	// character each.
+	static String decode_text(const char *p_bytes, uint64_t p_length);
+	// Whether a "res://" path steps above the resource root with "..".
+	static bool escapes_resources(const String &p_path);
 
 	AccessType get_access_type() const { return access_type; }
 
