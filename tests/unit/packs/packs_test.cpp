@@ -164,6 +164,20 @@ TEST_F(Packs, LaterPackOverridesAndListsOnce) {
 	EXPECT_EQ(names, (std::vector<std::string>{ "only1", "same.txt" }));
 }
 
+// One index naming a path twice: the later entry is the file, listed once.
+TEST_F(Packs, PathTwiceInOneIndex) {
+	ASSERT_EQ(packs.add_pack(write("dup.pck", raw_pack({ { "res://d/x", "old" }, { "res://d/x", "newer" } }))), OK);
+	EXPECT_EQ(read_all("res://d/x"), "newer");
+	std::unique_ptr<DirAccess> da(DirAccess::open("res://d"));
+	ASSERT_TRUE(da);
+	da->list_dir_begin();
+	std::vector<std::string> names;
+	for (String n = da->get_next(); !n.empty(); n = da->get_next()) {
+		names.push_back(str(n));
+	}
+	EXPECT_EQ(names, (std::vector<std::string>{ "x" }));
+}
+
 TEST_F(Packs, DirectoryListingAndChangeDir) {
 	ASSERT_EQ(packs.add_pack(write("p.pck", raw_pack({ { "res://top.txt", "t" }, { "res://b/x", "x" }, { "res://a/y", "y" }, { "res://a/c/z", "z" } }))), OK);
 	std::unique_ptr<DirAccess> da(DirAccess::create(DirAccess::ACCESS_RESOURCES));
