@@ -699,7 +699,9 @@ Node *Node::get_node_or_null(const NodePath &p_path) const {
 	if (p_path.is_empty()) {
 		return nullptr;
 	}
-	ERR_FAIL_COND_V(!data.inside_tree && p_path.is_absolute(), __null);
+	if (!data.inside_tree && p_path.is_absolute()) {
+		ERR_FAIL_V(__null);
+	}
 
 	const Node *current = nullptr;
 	const Node *root = nullptr;
@@ -1072,8 +1074,13 @@ bool Node::can_process_notification(int p_what) const {
 
 // --- Propagation ---
 
+// A node freed by its own handler is not walked further.
 void Node::propagate_notification(int p_notification) {
+	const ObjectID id = get_instance_id();
 	notification(p_notification);
+	if (ObjectDB::get_instance(id) != this) {
+		return;
+	}
 	ChildWalkScope walk(this, false);
 	while (Node *child = walk.next()) {
 		child->propagate_notification(p_notification);
@@ -1082,7 +1089,11 @@ void Node::propagate_notification(int p_notification) {
 
 void Node::propagate_call(const StringName &p_method, const Array &p_args, bool p_parent_first) {
 	if (p_parent_first && has_method(p_method)) {
+		const ObjectID id = get_instance_id();
 		callv(p_method, p_args);
+		if (ObjectDB::get_instance(id) != this) {
+			return;
+		}
 	}
 	{
 		ChildWalkScope walk(this, false);

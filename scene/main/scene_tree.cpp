@@ -198,7 +198,12 @@ void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_grou
 	}
 
 	std::vector<Node *> &nodes = _begin_walk(*group, false);
+	// Immediate calls take the arguments up to the first Nil one.
 	const Variant *args[] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	int argc = 0;
+	while (argc < 5 && args[argc]->get_type() != Variant::NIL) {
+		argc++;
+	}
 	const int count = int(nodes.size());
 	const bool reverse = p_call_flags & GROUP_CALL_REVERSE;
 	for (int i = 0; i < count; i++) {
@@ -209,10 +214,10 @@ void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_grou
 		if (!(p_call_flags & GROUP_CALL_REALTIME)) {
 			MessageQueue::get_singleton()->push_call(node, p_function, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
 		} else if (p_call_flags & GROUP_CALL_MULTILEVEL) {
-			node->call_multilevel(p_function, args, 5);
+			node->call_multilevel(p_function, args, argc);
 		} else {
 			Variant::CallError error;
-			node->call(p_function, args, 5, error);
+			node->call(p_function, args, argc, error);
 		}
 	}
 	_end_walk();
@@ -797,7 +802,7 @@ void SceneTree::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("change_scene", "path"), &SceneTree::change_scene);
 	ClassDB::bind_method(D_METHOD("change_scene_to", "packed_scene"), &SceneTree::change_scene_to);
 	ClassDB::bind_method(D_METHOD("reload_current_scene"), &SceneTree::reload_current_scene);
-	ClassDB::bind_method(D_METHOD("_change_scene"), &SceneTree::_change_scene);
+	ClassDB::bind_method(D_METHOD("_change_scene", "node"), &SceneTree::_change_scene);
 
 	ClassDB::bind_method(D_METHOD("set_multiplayer_poll_enabled", "enabled"), &SceneTree::set_multiplayer_poll_enabled);
 	ClassDB::bind_method(D_METHOD("is_multiplayer_poll_enabled"), &SceneTree::is_multiplayer_poll_enabled);
