@@ -762,11 +762,11 @@ static StartRequest read_start_arguments() {
 	return start;
 }
 
-// Readies a scene tree main loop and adds the main scene under its root.
+// Gives a scene tree main loop the stretch, quit and font settings.
 // STAND-IN: the custom loaders, the autoloads, the window title, the root's
 // shadow atlas and the TLS certificates come with the resources, scripts and
 // networking; the icon comes with images (STUBS.md).
-static bool start_scene_tree(SceneTree *p_tree, const StartRequest &p_start) {
+static void start_scene_tree(SceneTree *p_tree) {
 	static const char *const stretch_modes[] = { "disabled", "2d", "viewport" };
 	static const char *const stretch_aspects[] = { "ignore", "keep", "keep_width", "keep_height", "expand" };
 	String mode_name = define("display/window/stretch/mode", "disabled");
@@ -786,15 +786,14 @@ static bool start_scene_tree(SceneTree *p_tree, const StartRequest &p_start) {
 	p_tree->set_quit_on_go_back(define("application/config/quit_on_go_back", true));
 	p_tree->set_use_font_oversampling(define("rendering/quality/dynamic_fonts/use_oversampling", true));
 
-	if (p_start.scene_path.empty()) {
-		return true;
-	}
-	String local_path = ProjectSettings::get_singleton()->localize_path(p_start.scene_path.replace("\\", "/"));
+}
+
+// The main scene given on the command line or in the settings, instanced;
+// null when it does not load.
+static Node *load_main_scene(const String &p_path) {
+	String local_path = ProjectSettings::get_singleton()->localize_path(p_path.replace("\\", "/"));
 	Ref<PackedScene> scene_data = SceneTree::get_scene_loader()(local_path);
-	Node *scene = scene_data.is_valid() ? scene_data->instance() : nullptr;
-	ERR_FAIL_COND_V(!scene, false);
-	p_tree->add_current_scene(scene);
-	return true;
+	return scene_data.is_valid() ? scene_data->instance() : nullptr;
 }
 
 bool Main::start() {
@@ -850,10 +849,15 @@ bool Main::start() {
 	}
 
 	if (SceneTree *tree = Object::cast_to<SceneTree>(main_loop)) {
-		if (!start_scene_tree(tree, start)) {
-			memdelete(main_loop);
-			os->set_exit_code(1);
-			return false;
+		start_scene_tree(tree);
+		if (!start.scene_path.empty()) {
+			Node *scene = load_main_scene(start.scene_path);
+			if (!scene) {
+				memdelete(main_loop);
+				os->set_exit_code(1);
+			}
+			ERR_FAIL_COND_V(!scene, false);
+			tree->add_current_scene(scene);
 		}
 	}
 
@@ -1001,7 +1005,7 @@ void Main::cleanup() {
 	os->clear_cmdline();
 
 	// STAND-IN: the path and translation remaps, the script languages, the
-	// ARVRServer, the image loaders, the driver, module, platform, scene and
+	// ARVRServer, the image loaders, the driver, module, platform and
 	// server types and the AudioServer come with their subsystems (STUBS.md).
 
 	os->finalize();

@@ -67,8 +67,18 @@ void SceneTreeGroup::erase(Node *p_node) {
 	if (found == index.end()) {
 		return;
 	}
-	slots[found->second] = nullptr;
+	const uint32_t slot = found->second;
 	index.erase(found);
+	if (slot + 1 == slots.size()) {
+		// The last member leaves without a hole; so do the holes before it.
+		slots.pop_back();
+		while (!slots.empty() && !slots.back()) {
+			slots.pop_back();
+			holes--;
+		}
+		return;
+	}
+	slots[slot] = nullptr;
 	holes++;
 	if (holes > slots.size() / 2) {
 		nodes();
