@@ -428,7 +428,7 @@ void Node::add_child_below_node(Node *p_node, Node *p_child, bool p_legible_uniq
 	if (p_node && p_node->data.parent == this) {
 		move_child(p_child, p_node->data.pos + 1);
 	} else {
-		WARN_PRINT("Cannot move under node " + (p_node ? String(p_node->get_name()) : String()) + " as " + String(p_child->get_name()) + " does not share a parent.");
+		ERR_PRINT("Cannot move under node " + (p_node ? String(p_node->get_name()) : String()) + " as " + String(p_child->get_name()) + " does not share a parent.");
 	}
 }
 
@@ -1159,7 +1159,9 @@ Node *Node::_duplicate(int p_flags, std::map<const Node *, Node *> *r_copies) co
 	return node;
 }
 
-void Node::_duplicate_signals(const Node *p_original, Node *p_copy, const std::map<const Node *, Node *> &p_copies) const {
+// Connects each copy as its original is connected, where both ends of the
+// connection were copied.
+void Node::_duplicate_signals(const std::map<const Node *, Node *> &p_copies) const {
 	for (const auto &entry : p_copies) {
 		Vector<Connection> connections;
 		const_cast<Node *>(entry.first)->get_all_signal_connections(&connections);
@@ -1174,15 +1176,13 @@ void Node::_duplicate_signals(const Node *p_original, Node *p_copy, const std::m
 			}
 		}
 	}
-	(void)p_original;
-	(void)p_copy;
 }
 
 Node *Node::duplicate(int p_flags) const {
 	std::map<const Node *, Node *> copies;
 	Node *dupe = _duplicate(p_flags, &copies);
 	if (dupe && (p_flags & DUPLICATE_SIGNALS)) {
-		_duplicate_signals(this, dupe, copies);
+		_duplicate_signals(copies);
 	}
 	return dupe;
 }
@@ -1248,7 +1248,6 @@ void Node::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("get_child", "idx"), &Node::get_child);
 	ClassDB::bind_method(D_METHOD("has_node", "path"), &Node::has_node);
 	ClassDB::bind_method(D_METHOD("get_node", "path"), &Node::_get_node_bind);
-	ClassDB::bind_method(D_METHOD("get_node_or_null", "path"), &Node::get_node_or_null);
 	ClassDB::bind_method(D_METHOD("get_parent"), &Node::get_parent);
 	ClassDB::bind_method(D_METHOD("find_node", "mask", "recursive", "owned"), &Node::find_node, DEFVAL(true), DEFVAL(true));
 	ClassDB::bind_method(D_METHOD("find_parent", "mask"), &Node::find_parent);

@@ -182,7 +182,7 @@ private:
 	void _print_tree(const Node *p_node) const;
 	void _print_tree_pretty(const String &p_prefix, bool p_last) const;
 	Node *_duplicate(int p_flags, std::map<const Node *, Node *> *r_copies) const;
-	void _duplicate_signals(const Node *p_original, Node *p_copy, const std::map<const Node *, Node *> &p_copies) const;
+	void _duplicate_signals(const std::map<const Node *, Node *> &p_copies) const;
 	void _remove_child_now(Node *p_child);
 	void _add_child_nocheck(Node *p_child, const StringName &p_name);
 	void _validate_child_name(Node *p_child, bool p_legible);

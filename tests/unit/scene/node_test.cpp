@@ -4,6 +4,8 @@
 
 #include "core/project_settings.h"
 
+#include <algorithm>
+
 namespace {
 
 class NodeTest : public TreeTest {
@@ -293,6 +295,7 @@ TEST_F(NodeTest, DuplicateFollowsItsFlags) {
 	Probe *a = build_four();
 	a->add_to_group("team", true);
 	a->set_pause_mode(Node::PAUSE_MODE_PROCESS);
+	a->get_child(0)->connect("tree_entered", a, "record", Vector<Variant>{ "saw B enter" });
 	Node *copy = a->duplicate();
 	EXPECT_EQ(u8(copy->get_class()), "Probe");
 	EXPECT_EQ(copy->get_child_count(), 2);
@@ -301,6 +304,16 @@ TEST_F(NodeTest, DuplicateFollowsItsFlags) {
 	EXPECT_EQ(copy->get_pause_mode(), Node::PAUSE_MODE_PROCESS);
 	Node *plain = a->duplicate(0);
 	EXPECT_FALSE(plain->is_in_group("team"));
+	// Connections inside the subtree are copied only with DUPLICATE_SIGNALS.
+	auto saw_b = [this] {
+		Events seen = take();
+		return std::count(seen.begin(), seen.end(), "saw B enter A");
+	};
+	take();
+	root->add_child(copy);
+	EXPECT_EQ(saw_b(), 1);
+	root->add_child(plain);
+	EXPECT_EQ(saw_b(), 0);
 	memdelete(copy);
 	memdelete(plain);
 	memdelete(a);
