@@ -3,7 +3,7 @@
 #include "core/class_db.h"
 #include "core/error_macros.h"
 
-void Timer::_set_process(bool p_process, bool) {
+void Timer::_set_process(bool p_process) {
 	const bool counting = p_process && !paused;
 	if (timer_process_mode == TIMER_PROCESS_PHYSICS) {
 		set_physics_process_internal(counting);

@@ -23,7 +23,7 @@ private:
 	double time_left = -1.0; // seconds remaining; negative when stopped
 	TimerProcessMode timer_process_mode = TIMER_PROCESS_IDLE; // which notification counts down
 
-	void _set_process(bool p_process, bool p_force = false);
+	void _set_process(bool p_process);
 	void _count_down(float p_delta);
 
 protected:

@@ -4,6 +4,7 @@
 #include "scene_test_util.h"
 
 #include "core/object_db.h"
+#include "platform/headless/os_server.h"
 #include "scene/resources/packed_scene.h"
 
 #include <thread>
@@ -312,6 +313,14 @@ TEST_F(SceneTreeTest, QuitEndsTheStep) {
 	EXPECT_TRUE(tree->idle(0.1));
 	tree->notification(MainLoop::NOTIFICATION_WM_QUIT_REQUEST);
 	EXPECT_TRUE(tree->is_quitting());
+}
+
+TEST_F(SceneTreeTest, QuitSetsTheExitCodeWhenGiven) {
+	OS_Server os;
+	tree->quit();
+	EXPECT_EQ(os.get_exit_code(), 0);
+	tree->quit(3);
+	EXPECT_EQ(os.get_exit_code(), 3);
 }
 
 TEST_F(SceneTreeTest, QuitRequestWithoutAutoAcceptKeepsRunning) {
