@@ -149,6 +149,12 @@ private:
 	Variant _call_group(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Array _get_nodes_in_group(const StringName &p_group);
 	void _quit_bind(int p_exit_code) { quit(p_exit_code); }
+	// Receivers of the multiplayer layer's signals: each re-emits the tree's signal of the same name.
+	void _network_peer_connected(int p_id) { emit_signal(SNAME("network_peer_connected"), p_id); }
+	void _network_peer_disconnected(int p_id) { emit_signal(SNAME("network_peer_disconnected"), p_id); }
+	void _connected_to_server() { emit_signal(SNAME("connected_to_server")); }
+	void _connection_failed() { emit_signal(SNAME("connection_failed")); }
+	void _server_disconnected() { emit_signal(SNAME("server_disconnected")); }
 
 protected:
 	void _notification(int p_notification);

@@ -53,8 +53,13 @@ TEST_F(NodeTest, ScriptCallbacksTakeTheSettledOrder) {
 	EXPECT_TRUE(n->is_processing());
 	EXPECT_TRUE(n->is_physics_processing());
 	frame();
+	n->set_process_input(true);
+	n->set_process_unhandled_input(true);
+	tree->input_event(Variant(1));
 	root->remove_child(n);
-	EXPECT_EQ(take(), (Events{ "base-first _enter_tree", "base-first _ready", "derived-first _physics_process", "derived-first _process", "derived-first _exit_tree" }));
+	EXPECT_EQ(take(), (Events{ "base-first _enter_tree", "base-first _ready", "derived-first _physics_process", "derived-first _process",
+							  "derived-first _input", "derived-first _unhandled_input", "derived-first _exit_tree" }));
+	EXPECT_FALSE(n->is_in_group(root->get_input_group()));
 	memdelete(n);
 }
 
