@@ -39,8 +39,7 @@ TEST_F(NodeTest, FourNodeTreeOverTwoFramesAndExit) {
 	EXPECT_EQ(take(), two_frames);
 
 	root->remove_child(a);
-	EXPECT_EQ(take(), (Events{ "exiting C", "exit C", "exiting D", "exit D", "exiting B", "exit B", "exiting A", "exit A",
-							  "unparented A", "exited D", "exited B", "exited C", "exited A" }));
+	EXPECT_EQ(take(), (Events{ "exiting C", "exit C", "exiting D", "exit D", "exiting B", "exit B", "exiting A", "exit A", "unparented A", "exited D", "exited B", "exited C", "exited A" }));
 	frame();
 	EXPECT_EQ(take(), Events{});
 	memdelete(a);
@@ -57,8 +56,7 @@ TEST_F(NodeTest, ScriptCallbacksTakeTheSettledOrder) {
 	n->set_process_unhandled_input(true);
 	tree->input_event(Variant(1));
 	root->remove_child(n);
-	EXPECT_EQ(take(), (Events{ "base-first _enter_tree", "base-first _ready", "derived-first _physics_process", "derived-first _process",
-							  "derived-first _input", "derived-first _unhandled_input", "derived-first _exit_tree" }));
+	EXPECT_EQ(take(), (Events{ "base-first _enter_tree", "base-first _ready", "derived-first _physics_process", "derived-first _process", "derived-first _input", "derived-first _unhandled_input", "derived-first _exit_tree" }));
 	EXPECT_FALSE(n->is_in_group(root->get_input_group()));
 	memdelete(n);
 }
@@ -188,7 +186,8 @@ TEST_F(NodeTest, PathsAndTheirErrors) {
 	};
 	for (const ErrorCase &k : errors) {
 		std::string printed = captured_errors(k.run);
-		EXPECT_NE(printed.find(k.message), std::string::npos) << k.message << "\n" << printed;
+		EXPECT_NE(printed.find(k.message), std::string::npos) << k.message << "\n"
+		                                                      << printed;
 	}
 	EXPECT_FALSE(root->has_node(NodePath("..")));
 	memdelete(outside);
