@@ -10,6 +10,7 @@
 #include "core/os/main_loop.h"
 #include "scene/main/scene_tree_timer.h"
 
+#include <deque>
 #include <list>
 #include <map>
 #include <unordered_map>
@@ -101,7 +102,7 @@ private:
 	std::unordered_map<StringName, SceneTreeGroup, StringNameHasher> group_map; // groups with members
 	int call_lock = 0; // > 0 while some group is walked
 	std::unordered_set<Node *> call_skip; // nodes removed during a walk; cleared when call_lock returns to 0
-	std::vector<std::vector<Node *>> walk_copies; // the member copy of each nested walk, reused across frames
+	std::deque<std::vector<Node *>> walk_copies; // the member copy of each nested walk, reused across frames; growing it keeps the outer copies in place
 	std::list<ObjectID> delete_queue; // objects to delete at the end of the frame; guarded by mutex
 	Mutex *mutex = nullptr; // owned; guards delete_queue
 	std::map<UGCall, Vector<Variant>> unique_group_calls; // merged calls waiting for the end of the frame

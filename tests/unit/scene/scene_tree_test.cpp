@@ -208,6 +208,15 @@ TEST_F(GroupCallTest, MembersFreedDuringACallAreSkipped) {
 	EXPECT_FALSE(tree->has_group("g"));
 }
 
+TEST_F(GroupCallTest, NestedGroupCalls) {
+	Probe *other = quiet("Other");
+	root->add_child(other);
+	other->add_to_group("h");
+	n[0]->on_hit = [this](Probe *) { tree->call_group_flags(SceneTree::GROUP_CALL_REALTIME, "h", "hit", 2); };
+	tree->call_group_flags(SceneTree::GROUP_CALL_REALTIME, "g", "hit", 1);
+	EXPECT_EQ(take(), (Events{ "hit N0 1", "hit Other 2", "hit N1 1", "hit N2 1" }));
+}
+
 TEST_F(GroupCallTest, ScriptFormsCheckTheirArguments) {
 	Variant::CallError error;
 	Variant flags = 2;
