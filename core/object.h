@@ -320,6 +320,8 @@ public:
 	void set_message_translation(bool p_enable) { can_translate = p_enable; }
 	bool can_translate_messages() const { return can_translate; }
 	bool is_queued_for_deletion() const { return queued_for_deletion; }
+	// Marks the object as waiting in a delete queue (the scene tree's).
+	void _set_queued_for_deletion() { queued_for_deletion = true; }
 	// Called by a pre-delete handler to keep the object alive.
 	void cancel_delete() { delete_verdict = false; }
 	// No editor listens in this runtime; kept for scripts that call it.

@@ -16,7 +16,10 @@ public:
 	virtual void get_property_list(Vector<PropertyInfo> *p_properties) const = 0;
 	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) = 0;
 	// Calls the method on every level of the script's inheritance chain,
-	// base first; the reversed form starts at the most derived script.
+	// the most derived script first; the reversed form starts at the base.
+	// Nodes run "_enter_tree" and "_ready" reversed (a base is set up before
+	// its subclass runs) and "_process", "_physics_process", "_exit_tree" and
+	// the input callbacks in the plain order.
 	virtual void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) = 0;
 	virtual void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) = 0;
 	virtual void notification(int p_notification) = 0;

@@ -1023,10 +1023,8 @@ Object *Variant::get_object() const {
 	return ObjectDB::get_instance(od->id) == od->obj ? od->obj : nullptr;
 }
 
-// No node classes exist yet, so no value converts to one.
-Variant::operator Node *() const {
-	return nullptr;
-}
+// operator Node * is defined with Node, in scene/main/node.cpp: the value
+// layer cannot see the node class.
 
 Variant::operator Control *() const {
 	return nullptr;

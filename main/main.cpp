@@ -19,6 +19,10 @@
 #include "core/version.h"
 #include "main/main_timer_sync.h"
 #include "main/startup_stand_ins.h"
+#include "scene/main/node.h"
+#include "scene/main/scene_tree.h"
+#include "scene/register_scene_types.h"
+#include "scene/resources/packed_scene.h"
 
 #include <algorithm>
 #include <climits>
@@ -711,8 +715,8 @@ Error Main::setup2(Thread::ID p_main_tid_override) {
 	define("input_devices/pointing/emulate_touch_from_mouse", false);
 	define("input_devices/pointing/emulate_mouse_from_touch", true);
 
-	// STAND-IN: no scene types to register, and no textures to use as a
-	// custom cursor (STUBS.md).
+	register_scene_types();
+	// STAND-IN: no textures to use as a custom cursor (STUBS.md).
 	define("display/mouse_cursor/custom_image", "", PROPERTY_HINT_FILE, "*.png,*.webp");
 	define("display/mouse_cursor/custom_image_hotspot", Vector2());
 
@@ -767,6 +771,40 @@ static StartRequest read_start_arguments() {
 	return start;
 }
 
+// Gives a scene tree main loop the stretch, quit and font settings.
+// STAND-IN: the custom loaders, the autoloads, the window title, the root's
+// shadow atlas and the TLS certificates come with the resources, scripts and
+// networking; the icon comes with images (STUBS.md).
+static void start_scene_tree(SceneTree *p_tree) {
+	static const char *const stretch_modes[] = { "disabled", "2d", "viewport" };
+	static const char *const stretch_aspects[] = { "ignore", "keep", "keep_width", "keep_height", "expand" };
+	String mode_name = define("display/window/stretch/mode", "disabled");
+	String aspect_name = define("display/window/stretch/aspect", "ignore");
+	int mode = 0;
+	for (int i = 0; i < 3; i++) {
+		mode = mode_name == stretch_modes[i] ? i : mode;
+	}
+	int aspect = 0;
+	for (int i = 0; i < 5; i++) {
+		aspect = aspect_name == stretch_aspects[i] ? i : aspect;
+	}
+	Size2 base(GLOBAL_GET("display/window/size/width"), GLOBAL_GET("display/window/size/height"));
+	real_t shrink = define("display/window/stretch/shrink", 1.0);
+	p_tree->set_screen_stretch(SceneTree::StretchMode(mode), SceneTree::StretchAspect(aspect), base, shrink);
+	p_tree->set_auto_accept_quit(define("application/config/auto_accept_quit", true));
+	p_tree->set_quit_on_go_back(define("application/config/quit_on_go_back", true));
+	p_tree->set_use_font_oversampling(define("rendering/quality/dynamic_fonts/use_oversampling", true));
+
+}
+
+// The main scene given on the command line or in the settings, instanced;
+// null when it does not load.
+static Node *load_main_scene(const String &p_path) {
+	String local_path = ProjectSettings::get_singleton()->localize_path(p_path.replace("\\", "/"));
+	Ref<PackedScene> scene_data = SceneTree::get_scene_loader()(local_path);
+	return scene_data.is_valid() ? scene_data->instance() : nullptr;
+}
+
 bool Main::start() {
 	ERR_FAIL_COND_V(!_start_success, false);
 	OS *os = OS::get_singleton();
@@ -819,10 +857,18 @@ bool Main::start() {
 		ERR_FAIL_V(false);
 	}
 
-	// STAND-IN: a scene tree main loop gets the custom loaders, the
-	// autoloads, the stretch and window settings, the localised main scene
-	// (an unloadable one exits with code 1) and the TLS certificates once
-	// the scene tree exists; the icon comes with images (STUBS.md).
+	if (SceneTree *tree = Object::cast_to<SceneTree>(main_loop)) {
+		start_scene_tree(tree);
+		if (!start.scene_path.empty()) {
+			Node *scene = load_main_scene(start.scene_path);
+			if (!scene) {
+				memdelete(main_loop);
+				os->set_exit_code(1);
+			}
+			ERR_FAIL_COND_V(!scene, false);
+			tree->add_current_scene(scene);
+		}
+	}
 
 	os->set_main_loop(main_loop);
 	return true;
@@ -957,6 +1003,7 @@ void Main::cleanup() {
 	// flushed (or dropped, its targets gone) by a live queue below, instead
 	// of reaching a queue that no longer exists.
 	os->delete_main_loop();
+	unregister_scene_types();
 
 	message_queue->flush();
 	delete message_queue;
@@ -967,7 +1014,7 @@ void Main::cleanup() {
 	os->clear_cmdline();
 
 	// STAND-IN: the path and translation remaps, the script languages, the
-	// ARVRServer, the image loaders, the driver, module, platform, scene and
+	// ARVRServer, the image loaders, the driver, module, platform and
 	// server types and the AudioServer come with their subsystems (STUBS.md).
 
 	os->finalize();

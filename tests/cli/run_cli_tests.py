@@ -219,7 +219,12 @@ def cases():
              stdout="", stderr=[SCRIPT_NOT_LOADED], exit_code=1),
         Case("check-only of a script that cannot load exits 1", ["-s", "main.ox", "--check-only"],
              files=project(**{"main.ox": "extends MainLoop\n"}), stdout="", stderr=[SCRIPT_NOT_LOADED], exit_code=1),
-        Case("a scene that cannot run exits 1", ["scene.tscn"], files=project(), stdout="", exit_code=1),
+        Case("a scene that cannot run exits 1", ["scene.tscn"], files=project(), stdout="", exit_code=1,
+             stderr=["Condition ' !scene ' is true. returned: false"]),
+        # No scene to load: the default main loop, a scene tree with only its
+        # root, runs one frame and ends well (an unknown option stands in for
+        # a game's own argument, which lets a project without a main scene start).
+        Case("the default scene tree runs one frame with --quit", ["--quit", "--game-flag"], files=project(), stdout=""),
         # Projects whose main loop is the plain MainLoop: it runs until told to stop.
         Case("--quit runs one frame and ends well", ["--quit"], files={"project.oxbow": RUNNABLE}, stdout="", stderr=None),
         Case("an unknown main loop type exits 1", [], exit_code=1, stdout="",
