@@ -864,12 +864,13 @@ static Error read_object_form(Variant &r_value, ParseContext &p_ctx, int p_depth
 
 // The resource a Resource( "path" ) form names. Only paths inside res://
 // and user:// are loaded: a file must not reach outside the project.
-static Ref<Resource> load_resource_by_path(const String &p_path) {
+static Ref<Resource> load_resource_by_path(const String &p_path, Error &r_error) {
 	String local = ResourceLoader::localize(p_path);
+	r_error = ERR_FILE_BAD_PATH;
 	if (!ResourceLoader::is_contained_path(local, true)) {
 		return Ref<Resource>();
 	}
-	return ResourceLoader::load(local);
+	return ResourceLoader::load(local, "", false, &r_error);
 }
 
 // Resource( ... ), ExtResource( ... ), SubResource( ... ).
@@ -905,9 +906,11 @@ static Error read_resource_form(const String &p_word, Variant &r_value, ParseCon
 		return fail(p_ctx, "Expected string as argument for Resource().");
 	}
 	String path = token.value;
-	Ref<Resource> res = load_resource_by_path(path);
+	Error load_error = OK;
+	Ref<Resource> res = load_resource_by_path(path, load_error);
 	if (res.is_null()) {
-		return fail(p_ctx, "Can't load resource at path: '" + path + "'.");
+		// A load that needs itself keeps its own code, so the outer load reports the cycle.
+		return fail(p_ctx, "Can't load resource at path: '" + path + "'.", load_error == ERR_CYCLIC_LINK ? ERR_CYCLIC_LINK : ERR_PARSE_ERROR);
 	}
 	err = expect(p_ctx, VariantParser::TK_PARENTHESIS_CLOSE, "Expected ')'");
 	if (err == OK) {

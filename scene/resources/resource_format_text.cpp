@@ -41,10 +41,10 @@ Error ResourceInteractiveLoaderText::_read_next_tag() {
 	if (err == OK) {
 		return OK;
 	}
-	if (error == ERR_CYCLIC_LINK) {
-		return _fail(ERR_CYCLIC_LINK, error_text);
+	if (stream.is_eof() && err != ERR_CYCLIC_LINK) {
+		return _fail(ERR_FILE_CORRUPT, "Unexpected end of file");
 	}
-	return _fail(stream.is_eof() ? ERR_FILE_CORRUPT : err, stream.is_eof() ? String("Unexpected end of file") : error_text);
+	return _fail(err, error_text);
 }
 
 String ResourceInteractiveLoaderText::_resolve_path(const String &p_path) const {
@@ -168,7 +168,7 @@ Error ResourceInteractiveLoaderText::_read_properties(Vector<std::pair<String, V
 			return OK;
 		}
 		if (err != OK) {
-			return _fail(error == ERR_CYCLIC_LINK ? ERR_CYCLIC_LINK : err, error_text);
+			return _fail(err, error_text);
 		}
 		if (assign.empty()) {
 			r_next = tag;
@@ -513,12 +513,15 @@ Error ResourceInteractiveLoaderText::rename_dependencies(FileAccess *p_f, const 
 	if (!started) {
 		return OK;
 	}
-	out += "\n";
 	CharString head = out.utf8();
 	uint64_t rest_len = f->get_len() - tag_start;
 	std::vector<uint8_t> rest(rest_len);
 	f->seek(tag_start);
 	rest.resize(f->get_buffer(rest.data(), rest_len));
+	// Each rewritten tag line ends with its own newline already.
+	if (!rest.empty() && rest[0] == '\n') {
+		rest.erase(rest.begin());
+	}
 	AtomicFileWriter writer;
 	if (writer.open(p_path) != OK) {
 		return ERR_CANT_CREATE;
