@@ -2,6 +2,9 @@
 
 #include "resources_test_util.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using ResourceTest = ResourcesTest;
@@ -55,6 +58,30 @@ TEST_F(ResourceTest, PathsAndTakeOver) {
 	EXPECT_FALSE(ResourceCache::has("res://p.tres"));
 	EXPECT_TRUE(ResourceCache::has("res://q.tres"));
 	b.unref();
+	EXPECT_EQ(ResourceCache::get_cached_resource_count(), 0);
+}
+
+// One thread keeps making and dropping resources under one path while
+// another looks the path up: a lookup gets a live resource or none, never
+// one whose last reference is gone.
+TEST_F(ResourceTest, LookupsRaceWithTheLastReference) {
+	std::atomic<bool> done{ false };
+	std::thread maker([&done]() {
+		for (int i = 0; i < 3000; i++) {
+			Ref<TestResource> r = memnew(TestResource);
+			r->set_value(i);
+			r->set_path("res://race.tres");
+		}
+		done = true;
+	});
+	while (!done) {
+		Ref<Resource> r = ResourceCache::get("res://race.tres");
+		if (r.is_valid()) {
+			EXPECT_EQ(str(r->get_path()), "res://race.tres");
+		}
+	}
+	maker.join();
+	take_errors();
 	EXPECT_EQ(ResourceCache::get_cached_resource_count(), 0);
 }
 

@@ -53,6 +53,8 @@ protected:
 	void SetUp() override {
 		os.initialize_core();
 		os.add_logger(capture);
+		// The cache lock needs the platform, which the environment lacks.
+		ResourceCache::setup();
 		write("project.oxbow", "[application]\nconfig/name=\"resources\"\n");
 		settings = std::make_unique<ProjectSettings>();
 		ASSERT_EQ(settings->setup(String::utf8(project.str().c_str()), ""), OK);
