@@ -565,19 +565,6 @@ void ResourceFormatLoaderText::get_recognized_extensions(Vector<String> *p_exten
 	p_extensions->push_back("tres");
 }
 
-void ResourceFormatLoaderText::get_recognized_extensions_for_type(const String &p_type, Vector<String> *p_extensions) const {
-	if (p_type.empty()) {
-		get_recognized_extensions(p_extensions);
-		return;
-	}
-	if (ClassDB::is_parent_class(p_type, "PackedScene")) {
-		p_extensions->push_back("tscn");
-	}
-	if (p_type != "PackedScene") {
-		p_extensions->push_back("tres");
-	}
-}
-
 String ResourceFormatLoaderText::get_resource_type(const String &p_path) const {
 	String extension = p_path.get_extension().to_lower();
 	if (extension == "tscn") {

@@ -134,7 +134,6 @@ class ResourceFormatLoaderText : public ResourceFormatLoader {
 public:
 	Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
 	void get_recognized_extensions(Vector<String> *p_extensions) const override;
-	void get_recognized_extensions_for_type(const String &p_type, Vector<String> *p_extensions) const override;
 	bool handles_type(const String &) const override { return true; }
 	String get_resource_type(const String &p_path) const override;
 	void get_dependencies(const String &p_path, Vector<String> *p_dependencies, bool p_add_types = false) override;

@@ -211,10 +211,10 @@ TEST_F(LoaderTest, CyclicLoadsFail) {
 TEST_F(LoaderTest, InteractiveLoadingStepByStep) {
 	write("dep.tres", tres(3));
 	write("multi.tres", "[ox_resource type=\"TestResource\" load_steps=4 format=2]\n\n"
-						"[ext_resource path=\"res://dep.tres\" type=\"TestResource\" id=1]\n\n"
-						"[sub_resource type=\"TestResource\" id=1]\nvalue = 10\n\n"
-						"[sub_resource type=\"TestResource\" id=2]\nchild = SubResource( 1 )\n\n"
-						"[resource]\nchild = SubResource( 2 )\nunshared = ExtResource( 1 )\n");
+	                    "[ext_resource path=\"res://dep.tres\" type=\"TestResource\" id=1]\n\n"
+	                    "[sub_resource type=\"TestResource\" id=1]\nvalue = 10\n\n"
+	                    "[sub_resource type=\"TestResource\" id=2]\nchild = SubResource( 1 )\n\n"
+	                    "[resource]\nchild = SubResource( 2 )\nunshared = ExtResource( 1 )\n");
 	Ref<ResourceInteractiveLoader> ril = ResourceLoader::load_interactive("res://multi.tres");
 	ASSERT_TRUE(ril.is_valid());
 	EXPECT_EQ(ril->get_stage_count(), 4);

@@ -4,10 +4,10 @@
 // array and unshared properties, and a fixture with a headless OS, a
 // project directory set up as res:// and a logger that keeps error text.
 
-#include "core/io/resource_loader.h"
-#include "core/io/resource_saver.h"
 #include "core/bind/core_bind_resource.h"
 #include "core/class_db.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "core/translation.h"
 #include "scene/resources/resource_format_text.h"
 #include "tests/unit/os/os_test_util.h"

@@ -52,7 +52,8 @@ TEST_F(TextFormatTest, EveryLoadErrorOfABrokenFile) {
 		EXPECT_EQ(err, c.error) << c.message;
 		std::string expected = "res://bad.tres:" + std::to_string(c.line) + " - Parse Error: " + c.message;
 		std::string errors = take_errors();
-		EXPECT_NE(errors.find(expected), std::string::npos) << expected << "\n" << errors;
+		EXPECT_NE(errors.find(expected), std::string::npos) << expected << "\n"
+		                                                    << errors;
 		EXPECT_EQ(ResourceCache::get_cached_resource_count(), 0) << c.message;
 	}
 }
@@ -162,6 +163,11 @@ TEST_F(TextFormatTest, WrittenForms) {
 	EXPECT_NE(text.find("[sub_resource type=\"TestResource\" id=6]\nvalue = 1\n"), std::string::npos) << text;
 	EXPECT_NE(text.find("child = SubResource( 5 )\nunshared = SubResource( 6 )\n"), std::string::npos) << text;
 
+	// Without an encoder a resource with a file path is written by path.
+	Ref<TestResource> by_path = memnew(TestResource);
+	by_path->set_path("res://by/path.tres");
+	EXPECT_EQ(str(Variant(by_path).get_construct_string()), "Resource( \"res://by/path.tres\")");
+
 	struct NameCase {
 		const char *name; // property name
 		const char *written; // how it is written
@@ -219,8 +225,8 @@ TEST_F(TextFormatTest, RenameDependencies) {
 
 TEST_F(TextFormatTest, SceneFilesAreReadButNotYetBuilt) {
 	write("s.tscn", "[ox_scene load_steps=2 format=2]\n\n[sub_resource type=\"TestResource\" id=1]\nvalue = 1\n\n"
-					"[node name=\"Root\" type=\"Node\"]\n\n[node name=\"Child\" type=\"Node\" parent=\".\" groups=[\n\"g\",\n]]\nres = SubResource( 1 )\n\n"
-					"[connection signal=\"ready\" from=\"Child\" to=\".\" method=\"_on_ready\" flags=3]\n\n[editable path=\"Child\"]\n");
+	                "[node name=\"Root\" type=\"Node\"]\n\n[node name=\"Child\" type=\"Node\" parent=\".\" groups=[\n\"g\",\n]]\nres = SubResource( 1 )\n\n"
+	                "[connection signal=\"ready\" from=\"Child\" to=\".\" method=\"_on_ready\" flags=3]\n\n[editable path=\"Child\"]\n");
 	Error err = OK;
 	EXPECT_TRUE(ResourceLoader::load("res://s.tscn", "", false, &err).is_null());
 	EXPECT_EQ(err, ERR_UNAVAILABLE);
