@@ -213,7 +213,10 @@ String ResourceLoader::_translation_remap(const String &p_path, bool &r_found) {
 		return p_path;
 	}
 	TranslationServer *ts = TranslationServer::get_singleton();
-	String locale = ts ? ts->get_locale() : String();
+	if (!ts) {
+		return p_path;
+	}
+	String locale = ts->get_locale();
 	for (const String &entry : it->second) {
 		int split = entry.rfind(":");
 		if (split == -1) {

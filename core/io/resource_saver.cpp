@@ -9,6 +9,8 @@
 #include "core/project_settings.h"
 #include "core/script_instance.h"
 
+#include <atomic>
+
 Ref<ResourceFormatSaver> ResourceSaver::savers[MAX_SAVERS];
 int ResourceSaver::saver_count = 0;
 ResourceSaver::SaveCallback ResourceSaver::save_callback = nullptr;
@@ -179,7 +181,9 @@ Error AtomicFileWriter::open(const String &p_path) {
 	abandon();
 	target = p_path;
 	OS *os = OS::get_singleton();
-	temp = p_path + ".tmp" + itos(os ? os->get_process_id() : 0);
+	// Process and sequence number keep concurrent saves of one file apart.
+	static std::atomic<uint32_t> sequence{ 0 };
+	temp = p_path + ".tmp" + itos(os ? os->get_process_id() : 0) + "_" + itos(sequence++);
 	Error err = OK;
 	file = FileAccess::open(temp, FileAccess::WRITE, &err);
 	return file ? OK : ERR_CANT_OPEN;

@@ -629,7 +629,7 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 			if (!p_main && !bundle_resources && !path.empty() && path.find("::") == -1) {
 				int index = int(external_resources.size());
 				external_resources[res] = index;
-			} else if (!resource_set.count(res)) {
+			} else if (!resource_set.count(res) && visiting.insert(res).second) {
 				Vector<PropertyInfo> listed;
 				res->get_property_list(&listed);
 				std::vector<PropertyInfo> props(listed.begin(), listed.end());
@@ -639,6 +639,7 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 						_find_resources(res->get(prop.name));
 					}
 				}
+				visiting.erase(res);
 				resource_set.insert(res);
 				saved_resources.push_back(res);
 			}
@@ -747,16 +748,14 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 		text += "\n";
 	}
 
-	// Sub-indices already given are kept when unique.
+	// Sub-indices already given are kept when unique. Every internal
+	// resource takes part, so bundled ones cannot repeat an id either.
 	std::set<int> used_ids;
 	for (int i = 0; i < saved_resources.size() - 1; i++) {
 		Ref<Resource> res = saved_resources[i];
-		String path = res->get_path();
-		if (path.empty() || path.find("::") != -1) {
-			int id = res->get_subindex();
-			if (id != 0 && !used_ids.insert(id).second) {
-				res->set_subindex(0);
-			}
+		int id = res->get_subindex();
+		if (id < 0 || (id != 0 && !used_ids.insert(id).second)) {
+			res->set_subindex(0);
 		}
 	}
 	int max_id = used_ids.empty() ? 0 : *used_ids.rbegin();
@@ -773,7 +772,7 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 			}
 			text += "[sub_resource type=\"" + res->get_save_class() + "\" id=" + itos(id) + "]\n";
 			if (takeover_paths) {
-				res->set_path(p_path + "::" + itos(id), true);
+				res->set_path(local_path + "::" + itos(id), true);
 			}
 			internal_resources[res] = id;
 		}

@@ -153,6 +153,7 @@ class ResourceFormatSaverTextInstance {
 	bool skip_editor = false; // FLAG_OMIT_EDITOR_PROPERTIES
 	bool takeover_paths = false; // FLAG_REPLACE_SUBRESOURCE_PATHS on a res:// target
 	SavedResourceSet resource_set; // internal resources collected
+	std::set<Ref<Resource>> visiting; // resources whose properties are being walked; breaks cycles
 	Vector<Ref<Resource>> saved_resources; // the same in dependency order, the main one last
 	std::map<Ref<Resource>, int> external_resources; // external resource to its index from 0
 	std::map<Ref<Resource>, int> internal_resources; // internal resource to its id

@@ -163,6 +163,23 @@ TEST_F(TextFormatTest, WrittenForms) {
 	EXPECT_NE(text.find("[sub_resource type=\"TestResource\" id=6]\nvalue = 1\n"), std::string::npos) << text;
 	EXPECT_NE(text.find("child = SubResource( 5 )\nunshared = SubResource( 6 )\n"), std::string::npos) << text;
 
+	// A cycle is walked once.
+	Ref<TestResource> ring_a = memnew(TestResource);
+	Ref<TestResource> ring_b = memnew(TestResource);
+	ring_a->set_child(ring_b);
+	ring_b->set_child(ring_a);
+	Ref<TestResource> holder = memnew(TestResource);
+	holder->set_child(ring_a);
+	ASSERT_EQ(ResourceSaver::save("res://ring.tres", holder), OK);
+	ring_b->set_child(Ref<Resource>());
+	text = read("ring.tres");
+	size_t subs = 0;
+	for (size_t at = text.find("[sub_resource"); at != std::string::npos; at = text.find("[sub_resource", at + 1)) {
+		subs++;
+	}
+	EXPECT_EQ(subs, 2u) << text;
+	EXPECT_NE(text.find("load_steps=3"), std::string::npos) << text;
+
 	// Without an encoder a resource with a file path is written by path.
 	Ref<TestResource> by_path = memnew(TestResource);
 	by_path->set_path("res://by/path.tres");
