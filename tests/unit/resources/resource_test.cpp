@@ -39,6 +39,37 @@ TEST_F(ResourceTest, DuplicateSharesOrCopies) {
 	EXPECT_NE(Array(deep->get_items()[0]).id(), inner.id());
 }
 
+TEST_F(ResourceTest, LocalToSceneCopiesOncePerInstance) {
+	Ref<TestResource> local = memnew(TestResource);
+	local->set_local_to_scene(true);
+	local->set_value(6);
+	Ref<TestResource> plain = memnew(TestResource);
+	Ref<TestResource> original = memnew(TestResource);
+	original->set_child(local);
+	original->set_unshared(local);
+	Array items;
+	items.push_back(plain);
+	original->set_items(items);
+
+	Object *scene = memnew(Object);
+	std::map<Ref<Resource>, Ref<Resource>> remap;
+	Ref<TestResource> copy = original->duplicate_for_local_scene(scene, remap);
+	ASSERT_TRUE(copy.is_valid());
+	EXPECT_EQ(copy->get_local_scene(), scene);
+	Ref<TestResource> child = copy->get_child();
+	ASSERT_TRUE(child.is_valid());
+	EXPECT_NE(child, local);
+	EXPECT_EQ(child->get_value(), 6);
+	EXPECT_EQ(child->get_local_scene(), scene);
+	EXPECT_EQ(copy->get_unshared(), Ref<Resource>(child));
+	EXPECT_EQ(Ref<TestResource>(Array(copy->get_items())[0]), plain);
+
+	std::map<Ref<Resource>, Ref<Resource>> other;
+	Ref<TestResource> second = original->duplicate_for_local_scene(scene, other);
+	EXPECT_NE(second->get_child(), Ref<Resource>(child));
+	memdelete(scene);
+}
+
 TEST_F(ResourceTest, PathsAndTakeOver) {
 	Ref<TestResource> a = memnew(TestResource);
 	Ref<TestResource> b = memnew(TestResource);
