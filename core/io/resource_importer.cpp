@@ -8,8 +8,12 @@
 
 ResourceFormatImporter *ResourceFormatImporter::singleton = nullptr;
 
+// The first one made is the registered one; others (such as an instance
+// made to read default values) leave it in place.
 ResourceFormatImporter::ResourceFormatImporter() {
-	singleton = this;
+	if (!singleton) {
+		singleton = this;
+	}
 }
 
 ResourceFormatImporter::~ResourceFormatImporter() {
