@@ -24,8 +24,13 @@ TEST_F(LoaderTest, CacheReturnsTheLiveObjectAndForgetsItWhenDropped) {
 	Ref<TestResource> first = load("a.tres");
 	ASSERT_TRUE(first.is_valid());
 	EXPECT_EQ(str(first->get_path()), "res://a.tres");
+	os.set_stdout_verbose(true);
 	EXPECT_EQ(load("res://a.tres"), first);
+	os.set_stdout_verbose(false);
+	EXPECT_NE(capture->out.find("Loading resource: res://a.tres (cached)\n"), std::string::npos) << capture->out;
 	EXPECT_TRUE(ResourceCache::has("res://a.tres"));
+	EXPECT_TRUE(ResourceLoader::exists("a.tres"));
+	EXPECT_FALSE(ResourceLoader::exists("res://b.tres"));
 
 	Error err = FAILED;
 	Ref<TestResource> fresh = load("res://a.tres", &err, true);
