@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/io/created_objects.h"
+#include "core/io/resource_loader.h"
 #include "core/object.h"
 #include "core/os/file_access.h"
 #include "core/variant_math_floats.h"
@@ -861,6 +862,17 @@ static Error read_object_form(Variant &r_value, ParseContext &p_ctx, int p_depth
 	return err;
 }
 
+// The resource a Resource( "path" ) form names. Only paths inside res://
+// and user:// are loaded: a file must not reach outside the project.
+static Ref<Resource> load_resource_by_path(const String &p_path, Error &r_error) {
+	String local = ResourceLoader::localize(p_path);
+	r_error = ERR_FILE_BAD_PATH;
+	if (!ResourceLoader::is_contained_path(local, true)) {
+		return Ref<Resource>();
+	}
+	return ResourceLoader::load(local, "", false, &r_error);
+}
+
 // Resource( ... ), ExtResource( ... ), SubResource( ... ).
 static Error read_resource_form(const String &p_word, Variant &r_value, ParseContext &p_ctx) {
 	Error err = expect(p_ctx, VariantParser::TK_PARENTHESIS_OPEN, "Expected '('");
@@ -893,9 +905,18 @@ static Error read_resource_form(const String &p_word, Variant &r_value, ParseCon
 	if (token.type != VariantParser::TK_STRING) {
 		return fail(p_ctx, "Expected string as argument for Resource().");
 	}
-	// Loading by path needs the resource loader, which is not there yet
-	// (see STUBS.md); until then every path fails to load.
-	return fail(p_ctx, "Can't load resource at path: '" + String(token.value) + "'.");
+	String path = token.value;
+	Error load_error = OK;
+	Ref<Resource> res = load_resource_by_path(path, load_error);
+	if (res.is_null()) {
+		// A load that needs itself keeps its own code, so the outer load reports the cycle.
+		return fail(p_ctx, "Can't load resource at path: '" + path + "'.", load_error == ERR_CYCLIC_LINK ? ERR_CYCLIC_LINK : ERR_PARSE_ERROR);
+	}
+	err = expect(p_ctx, VariantParser::TK_PARENTHESIS_CLOSE, "Expected ')'");
+	if (err == OK) {
+		r_value = res;
+	}
+	return err;
 }
 
 // The KEY form of an input event: key name or code, then optional modifier
@@ -1387,6 +1408,8 @@ namespace {
 class Writer {
 	VariantWriter::StoreStringFunc store; // receives the pieces
 	void *store_ud; // handed back to store
+	VariantWriter::EncodeResourceFunc encode_res_func; // names resources; may be null
+	void *encode_res_ud; // handed back to encode_res_func
 	std::vector<const void *> open_containers; // arrays, dictionaries and objects being written
 	Error error = OK; // first failure; stops the output
 
@@ -1404,8 +1427,8 @@ class Writer {
 	void pool(const Variant &p_value);
 
 public:
-	Writer(VariantWriter::StoreStringFunc p_store, void *p_store_ud) :
-			store(p_store), store_ud(p_store_ud) {}
+	Writer(VariantWriter::StoreStringFunc p_store, void *p_store_ud, VariantWriter::EncodeResourceFunc p_encode, void *p_encode_ud) :
+			store(p_store), store_ud(p_store_ud), encode_res_func(p_encode), encode_res_ud(p_encode_ud) {}
 	void value(const Variant &p_value);
 	Error get_error() const { return error; }
 };
@@ -1493,13 +1516,24 @@ void Writer::math(const Variant &p_value) {
 	put(text + " )");
 }
 
-// Objects inline, with the properties whose usage has storage or marks a
-// script variable.
+// A resource as the encoder names it, or by its file path; other objects
+// inline, with the properties whose usage has storage or marks a script
+// variable.
 void Writer::object(const Variant &p_value) {
 	Object *obj = p_value.get_object();
 	if (!obj) {
 		put("null");
 		return;
+	}
+	if (Resource *res = Object::cast_to<Resource>(obj)) {
+		String text = encode_res_func ? encode_res_func(encode_res_ud, res) : String();
+		if (text.empty() && res->get_path().is_resource_file()) {
+			text = "Resource( \"" + res->get_path() + "\")";
+		}
+		if (!text.empty()) {
+			put(text);
+			return;
+		}
 	}
 	if (!enter(obj)) {
 		return;
@@ -1639,10 +1673,8 @@ void Writer::value(const Variant &p_value) {
 	}
 }
 
-// The encoder names resources, which do not exist yet (see STUBS.md); until
-// then every object is written inline and the encoder is never asked.
-Error VariantWriter::write(const Variant &p_variant, StoreStringFunc p_store_string_func, void *p_store_string_ud, EncodeResourceFunc, void *) {
-	Writer writer(p_store_string_func, p_store_string_ud);
+Error VariantWriter::write(const Variant &p_variant, StoreStringFunc p_store_string_func, void *p_store_string_ud, EncodeResourceFunc p_encode_res_func, void *p_encode_res_ud) {
+	Writer writer(p_store_string_func, p_store_string_ud, p_encode_res_func, p_encode_res_ud);
 	writer.value(p_variant);
 	return writer.get_error();
 }

@@ -4,6 +4,8 @@
 #include "core/engine.h"
 #include "core/error_macros.h"
 #include "core/io/file_access_pack.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "core/io/logger.h"
 #include "core/io/zip_archive.h"
 #include "core/math/color.h"
@@ -16,6 +18,7 @@
 #include "core/project_settings.h"
 #include "core/register_core_types.h"
 #include "core/string_name.h"
+#include "core/translation.h"
 #include "core/version.h"
 #include "main/main_timer_sync.h"
 #include "main/startup_stand_ins.h"
@@ -23,6 +26,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/register_scene_types.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/resource_format_text.h"
 
 #include <algorithm>
 #include <climits>
@@ -35,6 +39,7 @@ static ProjectSettings *globals = nullptr; // the project settings
 static PackedData *packed_data = nullptr; // the pack registry, when start-up made it
 static ZipArchive *zip_packed_data = nullptr; // the ZIP pack source; the registry owns it
 static MessageQueue *message_queue = nullptr; // created at the end of phase one
+static TranslationServer *translation_server = nullptr; // holds the locale; made in phase one
 static bool _start_success = false; // phase two completed; start and cleanup need it
 static OS::VideoMode video_mode; // requested display mode
 static int video_driver_idx = -1; // chosen video driver
@@ -412,8 +417,10 @@ static Error setup_failure(const char *p_binary) {
 	if (show_help) {
 		Main::print_help(p_binary);
 	}
-	// STAND-IN: Performance, InputMap, TranslationServer, the debugger
-	// and the remote file system client do not exist yet (STUBS.md).
+	// STAND-IN: Performance, InputMap, the debugger and the remote file
+	// system client do not exist yet (STUBS.md).
+	memdelete(translation_server);
+	translation_server = nullptr;
 	// Deleting the registry deletes the ZIP source with it.
 	delete packed_data;
 	packed_data = nullptr;
@@ -595,8 +602,8 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	Thread::set_main_id(Thread::get_caller_id());
 
 	globals = memnew(ProjectSettings);
-	// STAND-IN: InputMap, TranslationServer and Performance do not exist
-	// yet (STUBS.md).
+	translation_server = memnew(TranslationServer);
+	// STAND-IN: InputMap and Performance do not exist yet (STUBS.md).
 	define("debug/settings/crash_handler/message", "Please include the output above when you report this problem to the project's issue tracker.");
 
 	Vector<String> args, raw_args;
@@ -716,14 +723,21 @@ Error Main::setup2(Thread::ID p_main_tid_override) {
 	define("input_devices/pointing/emulate_mouse_from_touch", true);
 
 	register_scene_types();
+	register_text_resource_format();
 	// STAND-IN: no textures to use as a custom cursor (STUBS.md).
 	define("display/mouse_cursor/custom_image", "", PROPERTY_HINT_FILE, "*.png,*.webp");
 	define("display/mouse_cursor/custom_image_hotspot", Vector2());
 
 	// STAND-IN: platform interfaces, module types, the physics servers,
 	// the server singletons, the driver types, the script languages, the
-	// translations, the path remaps, the audio bus layout and the profiler
-	// come with their subsystems (STUBS.md).
+	// project's translations, the audio bus layout and the profiler come
+	// with their subsystems (STUBS.md).
+	translation_server->setup();
+	if (!locale.empty()) {
+		translation_server->set_locale(locale);
+	}
+	ResourceLoader::load_translation_remaps();
+	ResourceLoader::load_path_remaps();
 
 	_start_success = true;
 	locale = String();
@@ -997,7 +1011,8 @@ void Main::cleanup() {
 	ERR_FAIL_COND(!_start_success);
 	OS *os = OS::get_singleton();
 
-	// STAND-IN: no custom resource loaders or savers yet (STUBS.md).
+	ResourceLoader::remove_custom_loaders();
+	ResourceSaver::remove_custom_savers();
 
 	// The main loop goes first: whatever its teardown queues is still
 	// flushed (or dropped, its targets gone) by a live queue below, instead
@@ -1013,15 +1028,19 @@ void Main::cleanup() {
 
 	os->clear_cmdline();
 
-	// STAND-IN: the path and translation remaps, the script languages, the
-	// ARVRServer, the image loaders, the driver, module, platform and
-	// server types and the AudioServer come with their subsystems (STUBS.md).
+	ResourceLoader::clear_translation_remaps();
+	ResourceLoader::clear_path_remaps();
+	unregister_text_resource_format();
+	// STAND-IN: the script languages, the ARVRServer, the image loaders,
+	// the driver, module, platform and server types and the AudioServer
+	// come with their subsystems (STUBS.md).
 
 	os->finalize();
 
 	// STAND-IN: the physics servers, the remote file system client,
-	// Performance, InputMap and TranslationServer come with their
-	// subsystems (STUBS.md).
+	// Performance and InputMap come with their subsystems (STUBS.md).
+	memdelete(translation_server);
+	translation_server = nullptr;
 	// Deleting the registry deletes the ZIP source with it.
 	delete packed_data;
 	packed_data = nullptr;
