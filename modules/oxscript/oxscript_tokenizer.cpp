@@ -800,6 +800,21 @@ bool token_word_valid(uint32_t p_word, int p_identifiers, int p_constants) {
 	}
 }
 
+// Whether a constant of this type can come from a literal of the source.
+bool literal_type(Variant::Type p_type) {
+	switch (p_type) {
+		case Variant::NIL:
+		case Variant::BOOL:
+		case Variant::INT:
+		case Variant::REAL:
+		case Variant::STRING:
+		case Variant::NODE_PATH:
+			return true;
+		default:
+			return false;
+	}
+}
+
 } // namespace
 
 void OXScriptTokenizerBuffer::_clear() {
@@ -848,6 +863,7 @@ Error OXScriptTokenizerBuffer::_read_constants(const uint8_t *&r_buf, int64_t &r
 		if (err != OK) {
 			return err;
 		}
+		ERR_FAIL_COND_V(!literal_type(w[i].get_type()), ERR_INVALID_DATA);
 		r_buf += used;
 		total_len -= used;
 	}

@@ -152,6 +152,7 @@ TEST(OXScriptTokenizerBuffer, RefusesDamagedFiles) {
 		{ "long token cut", make_file(13, 0, 0, 0, 2, {}, { 0x81, 0 }), "Condition ' total_len < 4 ' is true. returned: ERR_INVALID_DATA" },
 		{ "no tokens", make_file(13, 0, 0, 0, 0, {}), "Condition ' tokens.empty() || (tokens[tokens.size() - 1] & 0xFF) != TK_EOF ' is true. returned: ERR_INVALID_DATA" },
 		{ "no end of file", make_file(13, 0, 0, 0, 1, {}, { uint8_t(OXScriptTokenizer::TK_KW_PASS) }), "Condition ' tokens.empty() || (tokens[tokens.size() - 1] & 0xFF) != TK_EOF ' is true. returned: ERR_INVALID_DATA" },
+		{ "constant type", make_file(13, 0, 1, 0, 1, { 19, 0 }, { uint8_t(EOF_BYTE) }), "Condition ' !literal_type(w[i].get_type()) ' is true. returned: ERR_INVALID_DATA" },
 		{ "trailing bytes", make_file(13, 0, 0, 0, 1, {}, { uint8_t(EOF_BYTE), 0 }), "Trailing bytes after the token stream." },
 	};
 	const char *bad_word = "Condition ' !token_word_valid(word, identifiers.size(), constants.size()) ' is true. returned: ERR_INVALID_DATA";
