@@ -18,6 +18,39 @@ constexpr int FUNC_RANGE = 67;
 // The built-in function "typeof", used by the match conditions.
 constexpr int FUNC_TYPEOF = 51;
 
+// Messages set from more than one place.
+const char *const MSG_END_OF_EXPRESSION = "Unexpected end of expression...";
+const char *const MSG_TWO_OPERATORS = "Unexpected two consecutive operators.";
+const char *const MSG_TWO_OPERATORS_AFTER_IF = "Unexpected two consecutive operators after ternary if.";
+const char *const MSG_UNEXPECTED_AS = "Unexpected 'as'.";
+const char *const MSG_INVALID_PATTERN = "Not a valid pattern";
+const char *const MSG_INDENTED_BLOCK = "Indented block expected.";
+const char *const MSG_VARIABLE_TYPE = "Expected type for variable.";
+const char *const MSG_PATH_PART = "Expected string constant or identifier after '$' or '/'.";
+const char *const MSG_END_OF_VAR = "Expected end of statement (var)";
+const char *const MSG_CONSTANT_EXPRESSION = "Expected constant expression";
+const char *const MSG_HINT_CLOSE = "Expected ')' in hint.";
+
+String nesting_message() {
+	return "Nesting too deep (more than " + itos(OXScriptParser::MAX_NESTING) + " levels).";
+}
+
+String length_message() {
+	return "Expression too long (more than " + itos(OXScriptParser::MAX_TREE_DEPTH) + " nested operations).";
+}
+
+String local_defined_message(const StringName &p_name, int p_line) {
+	return "Variable '" + String(p_name) + "' already defined in the scope (at line: " + itos(p_line) + ").";
+}
+
+String constant_exists_message(const StringName &p_name, int p_line) {
+	return "Constant '" + String(p_name) + "' already exists in this class (at line: " + itos(p_line) + ").";
+}
+
+String variable_named_message(const StringName &p_name, int p_line) {
+	return "A variable named '" + String(p_name) + "' already exists in this class (at line: " + itos(p_line) + ").";
+}
+
 // Reduction priority of an operator: lower binds tighter.
 int priority_of(OpNode::Operator p_op) {
 	switch (p_op) {
@@ -235,7 +268,7 @@ void OXScriptParser::_set_error(const String &p_error, int p_line, int p_column)
 // past the limit the parse stops with an error instead of recursing on.
 bool OXScriptParser::_enter_nesting() {
 	if (nesting >= MAX_NESTING) {
-		_set_error("Nesting too deep (more than " + itos(MAX_NESTING) + " levels).");
+		_set_error(nesting_message());
 		return false;
 	}
 	nesting++;
@@ -244,7 +277,7 @@ bool OXScriptParser::_enter_nesting() {
 
 bool OXScriptParser::_check_depth(Node *p_node) {
 	if (p_node->depth > MAX_TREE_DEPTH) {
-		_set_error("Expression too long (more than " + itos(MAX_TREE_DEPTH) + " nested operations).");
+		_set_error(length_message());
 		return false;
 	}
 	return true;
@@ -541,7 +574,7 @@ OXScriptParser::Node *OXScriptParser::_parse_dollar_path() {
 					break;
 				}
 				if (tokenizer->get_token_constant().get_type() != Variant::STRING) {
-					_set_error("Expected string constant or identifier after '$' or '/'.");
+					_set_error(MSG_PATH_PART);
 					return nullptr;
 				}
 				path += String(tokenizer->get_token_constant());
@@ -550,7 +583,7 @@ OXScriptParser::Node *OXScriptParser::_parse_dollar_path() {
 				break;
 			case TK::TK_OP_DIV:
 				if (need_identifier) {
-					_set_error("Expected string constant or identifier after '$' or '/'.");
+					_set_error(MSG_PATH_PART);
 					return nullptr;
 				}
 				path += "/";
@@ -565,7 +598,7 @@ OXScriptParser::Node *OXScriptParser::_parse_dollar_path() {
 					break;
 				}
 				if (need_identifier) {
-					_set_error(path.empty() ? "Path expected after $." : "Expected string constant or identifier after '$' or '/'.");
+					_set_error(path.empty() ? "Path expected after $." : MSG_PATH_PART);
 					return nullptr;
 				}
 				done = true;
@@ -974,7 +1007,7 @@ OXScriptParser::Node *OXScriptParser::_parse_expression(Node *p_parent, bool p_s
 				break;
 			}
 			if (nesting + ++unary_run > MAX_NESTING) {
-				_set_error("Nesting too deep (more than " + itos(MAX_NESTING) + " levels).");
+				_set_error(nesting_message());
 				break;
 			}
 			Expression e;
@@ -990,13 +1023,13 @@ OXScriptParser::Node *OXScriptParser::_parse_expression(Node *p_parent, bool p_s
 			OperatorNode::Operator op;
 			bool after_op = !expression.empty();
 			if (t == TK::TK_NEWLINE || t == TK::TK_EOF) {
-				_set_error("Unexpected end of expression...");
+				_set_error(MSG_END_OF_EXPRESSION);
 			} else if (after_op && expression.back().op == OperatorNode::OP_TERNARY_IF) {
-				_set_error("Unexpected two consecutive operators after ternary if.");
+				_set_error(MSG_TWO_OPERATORS_AFTER_IF);
 			} else if (after_op && expression.back().op == OperatorNode::OP_TERNARY_ELSE) {
 				_set_error("Unexpected two consecutive operators after ternary else.");
 			} else if (t == TK::TK_KW_AS) {
-				_set_error("Unexpected 'as'.");
+				_set_error(MSG_UNEXPECTED_AS);
 			} else if (binary_operator(t, op)) {
 				_set_error(after_op ? "Unexpected two consecutive operators." : "Unexpected operator");
 			} else if (t == TK::TK_ERROR) {
@@ -1022,6 +1055,11 @@ OXScriptParser::Node *OXScriptParser::_parse_expression(Node *p_parent, bool p_s
 		e.node = operand;
 		expression.push_back(e);
 		unary_run = 0;
+		if (expression.size() > size_t(4 * MAX_TREE_DEPTH)) {
+			// Reduction rescans the list: no real expression is this long.
+			_set_error(length_message());
+			break;
+		}
 
 		// An operator, or the end of the expression.
 		if (parenthesis > 0) {
@@ -1033,7 +1071,7 @@ OXScriptParser::Node *OXScriptParser::_parse_expression(Node *p_parent, bool p_s
 		OperatorNode::Operator op;
 		if (!binary_operator(t, op)) {
 			if (t == TK::TK_KW_AS) {
-				_set_error("Unexpected 'as'.");
+				_set_error(MSG_UNEXPECTED_AS);
 				break;
 			}
 			result = _reduce(expression) ? expression[0].node : nullptr;
@@ -1101,13 +1139,13 @@ bool OXScriptParser::_reduce_unary(std::vector<Expression> &r_expression, int p_
 	int last = p_index;
 	while (last + 1 < int(r_expression.size()) && r_expression[last + 1].is_op) {
 		if (!is_unary(r_expression[last + 1].op)) {
-			_set_error("Unexpected two consecutive operators.");
+			_set_error(MSG_TWO_OPERATORS);
 			return false;
 		}
 		last++;
 	}
 	if (last + 1 >= int(r_expression.size())) {
-		_set_error("Unexpected end of expression...");
+		_set_error(MSG_END_OF_EXPRESSION);
 		return false;
 	}
 	for (int i = last; i >= p_index; i--) {
@@ -1127,7 +1165,7 @@ bool OXScriptParser::_reduce_unary(std::vector<Expression> &r_expression, int p_
 bool OXScriptParser::_reduce_ternary(std::vector<Expression> &r_expression, int p_index) {
 	int size = int(r_expression.size());
 	if (p_index < 1 || r_expression[p_index - 1].is_op || p_index + 1 >= size || r_expression[p_index + 1].is_op) {
-		_set_error("Unexpected two consecutive operators after ternary if.");
+		_set_error(MSG_TWO_OPERATORS_AFTER_IF);
 		return false;
 	}
 	if (p_index + 2 >= size || !r_expression[p_index + 2].is_op || r_expression[p_index + 2].op != OperatorNode::OP_TERNARY_ELSE) {
@@ -1181,7 +1219,7 @@ bool OXScriptParser::_reduce(std::vector<Expression> &r_expression) {
 			continue;
 		}
 		if (next + 1 >= int(r_expression.size())) {
-			_set_error("Unexpected end of expression...");
+			_set_error(MSG_END_OF_EXPRESSION);
 			return false;
 		}
 		if (r_expression[next + 1].is_op) {
@@ -1192,7 +1230,7 @@ bool OXScriptParser::_reduce(std::vector<Expression> &r_expression) {
 			continue;
 		}
 		if (next == 0 || r_expression[next - 1].is_op) {
-			_set_error("Unexpected two consecutive operators.");
+			_set_error(MSG_TWO_OPERATORS);
 			return false;
 		}
 		Node *node = _make_operator(op.op, { r_expression[next - 1].node, r_expression[next + 1].node }, op.line, op.column);
@@ -1452,13 +1490,13 @@ void OXScriptParser::_parse_local_var(BlockNode *p_block, bool p_static) {
 	if (current_function) {
 		for (const StringName &arg : current_function->arguments) {
 			if (arg == name) {
-				_set_error("Variable '" + String(name) + "' already defined in the scope (at line: " + itos(current_function->line) + ").");
+				_set_error(local_defined_message(name, current_function->line));
 				return;
 			}
 		}
 	}
 	if (_local_declared(p_block, name, line)) {
-		_set_error("Variable '" + String(name) + "' already defined in the scope (at line: " + itos(line) + ").");
+		_set_error(local_defined_message(name, line));
 		return;
 	}
 	LocalVarNode *lv = alloc_node<LocalVarNode>();
@@ -1469,7 +1507,7 @@ void OXScriptParser::_parse_local_var(BlockNode *p_block, bool p_static) {
 		if (tokenizer->get_token() == TK::TK_OP_ASSIGN) {
 			lv->datatype.infer_type = true;
 		} else if (!_parse_type(lv->datatype)) {
-			_set_error("Expected type for variable.");
+			_set_error(MSG_VARIABLE_TYPE);
 			return;
 		}
 	}
@@ -1484,7 +1522,7 @@ void OXScriptParser::_parse_local_var(BlockNode *p_block, bool p_static) {
 		}
 	} else {
 		if (lv->datatype.infer_type) {
-			_set_error("Expected type for variable.");
+			_set_error(MSG_VARIABLE_TYPE);
 			return;
 		}
 		Variant::Type vtype = lv->datatype.kind == DataType::BUILTIN ? lv->datatype.builtin_type : Variant::NIL;
@@ -1510,7 +1548,7 @@ void OXScriptParser::_parse_local_var(BlockNode *p_block, bool p_static) {
 	p_block->statements.push_back(lv);
 	p_block->statements.push_back(assign);
 	if (!_end_statement()) {
-		_set_error("Expected end of statement (var)");
+		_set_error(MSG_END_OF_VAR);
 	}
 }
 
@@ -1773,7 +1811,7 @@ OXScriptParser::PatternNode *OXScriptParser::_parse_pattern(bool p_static) {
 				if (tokenizer->get_token() == TK::TK_COMMA) {
 					tokenizer->advance();
 				} else if (tokenizer->get_token() != TK::TK_RBRACKET) {
-					_set_error("Not a valid pattern");
+					_set_error(MSG_INVALID_PATTERN);
 				}
 			}
 			if (!error_set) {
@@ -1820,7 +1858,7 @@ OXScriptParser::PatternNode *OXScriptParser::_parse_pattern(bool p_static) {
 				if (tokenizer->get_token() == TK::TK_COMMA) {
 					tokenizer->advance();
 				} else if (tokenizer->get_token() != TK::TK_RBRACE) {
-					_set_error("Not a valid pattern");
+					_set_error(MSG_INVALID_PATTERN);
 				}
 			}
 			if (!error_set) {
@@ -2206,12 +2244,13 @@ void OXScriptParser::_parse_inner_class(ClassNode *p_class) {
 			return;
 		}
 	}
+	bool single_line = tokenizer->get_token() == TK::TK_COLON && tokenizer->get_token(1) != TK::TK_NEWLINE;
 	if (!_enter_indent_block(nullptr)) {
-		_set_error("Indented block expected.");
+		_set_error(MSG_INDENTED_BLOCK);
 		return;
 	}
 	current_class = inner;
-	_parse_class(inner);
+	_parse_class(inner, single_line);
 	current_class = p_class;
 }
 
@@ -2400,7 +2439,7 @@ void OXScriptParser::_parse_function(ClassNode *p_class, bool p_static) {
 	}
 	bool single_line = tokenizer->get_token() == TK::TK_COLON && tokenizer->get_token(1) != TK::TK_NEWLINE;
 	if (!_enter_indent_block(function->body)) {
-		_set_error("Indented block expected.");
+		_set_error(MSG_INDENTED_BLOCK);
 		return;
 	}
 	(p_static ? p_class->static_functions : p_class->functions).push_back(function);
@@ -2474,7 +2513,7 @@ bool OXScriptParser::_parse_export_hint(Variant::Type p_type, PropertyInfo &r_ex
 	};
 	auto close = [&]() {
 		if (tokenizer->get_token() != TK::TK_RPAREN) {
-			_set_error("Expected ')' in hint.");
+			_set_error(MSG_HINT_CLOSE);
 			return false;
 		}
 		return true;
@@ -2556,7 +2595,7 @@ bool OXScriptParser::_parse_export_hint(Variant::Type p_type, PropertyInfo &r_ex
 					}
 				}
 				if (tokenizer->get_token() != TK::TK_RPAREN) {
-					_set_error(dir ? "Expected ')' in hint." : "Expected ')' or ',' in hint.");
+					_set_error(dir ? MSG_HINT_CLOSE : "Expected ')' or ',' in hint.");
 					return false;
 				}
 				return true;
@@ -2566,7 +2605,7 @@ bool OXScriptParser::_parse_export_hint(Variant::Type p_type, PropertyInfo &r_ex
 				tokenizer->advance();
 				return close();
 			}
-			_set_error("Expected ')' in hint.");
+			_set_error(MSG_HINT_CLOSE);
 			return false;
 		case Variant::COLOR:
 			if (word() != "RGB" && word() != "RGBA") {
@@ -2783,7 +2822,7 @@ void OXScriptParser::_parse_member(ClassNode *p_class, bool p_onready, const Pro
 	}
 	p_class->variables.push_back(member);
 	if (!_end_statement()) {
-		_set_error("Expected end of statement (var)");
+		_set_error(MSG_END_OF_VAR);
 	}
 }
 
@@ -2797,12 +2836,12 @@ void OXScriptParser::_parse_constant(ClassNode *p_class) {
 	int line = tokenizer->get_token_line();
 	auto existing = p_class->constants.find(name);
 	if (existing != p_class->constants.end()) {
-		_set_error("Constant '" + String(name) + "' already exists in this class (at line: " + itos(existing->second.line) + ").");
+		_set_error(constant_exists_message(name, existing->second.line));
 		return;
 	}
 	for (const Member &m : p_class->variables) {
 		if (m.identifier == name) {
-			_set_error("A variable named '" + String(name) + "' already exists in this class (at line: " + itos(m.line) + ").");
+			_set_error(variable_named_message(name, m.line));
 			return;
 		}
 	}
@@ -2828,7 +2867,7 @@ void OXScriptParser::_parse_constant(ClassNode *p_class) {
 		return;
 	}
 	if (!is_constant(value)) {
-		_set_error("Expected constant expression", value->line, value->column);
+		_set_error(MSG_CONSTANT_EXPRESSION, value->line, value->column);
 		return;
 	}
 	constant.expression = value;
@@ -2882,7 +2921,7 @@ void OXScriptParser::_parse_enum(ClassNode *p_class) {
 				return;
 			}
 			if (!is_constant(value)) {
-				_set_error("Expected constant expression");
+				_set_error(MSG_CONSTANT_EXPRESSION);
 				return;
 			}
 			if (constant_value(value).get_type() != Variant::INT) {
@@ -2895,12 +2934,12 @@ void OXScriptParser::_parse_enum(ClassNode *p_class) {
 		}
 		if (enum_name == StringName()) {
 			if (p_class->constants.count(name)) {
-				_set_error("Constant '" + String(name) + "' already exists in this class (at line: " + itos(p_class->constants[name].line) + ").");
+				_set_error(constant_exists_message(name, p_class->constants[name].line));
 				return;
 			}
 			for (const Member &m : p_class->variables) {
 				if (m.identifier == name) {
-					_set_error("A variable named '" + String(name) + "' already exists in this class (at line: " + itos(m.line) + ").");
+					_set_error(variable_named_message(name, m.line));
 					return;
 				}
 			}
@@ -2931,13 +2970,21 @@ void OXScriptParser::_parse_enum(ClassNode *p_class) {
 // ---------------------------------------------------------------------------
 // The class body
 
-void OXScriptParser::_parse_class(ClassNode *p_class) {
+void OXScriptParser::_parse_class(ClassNode *p_class, bool p_single_line) {
 	if (!_enter_nesting()) {
 		return;
 	}
 	size_t depth = tab_level.size();
+	bool started = false; // a member was read, for a class body on one line
 	while (!error_set && tab_level.size() >= depth) {
 		TK::Token t = tokenizer->get_token();
+		if (p_single_line && started && (t == TK::TK_NEWLINE || t == TK::TK_EOF || tokenizer->get_token(-1) == TK::TK_NEWLINE)) {
+			if (tab_level.size() == depth) {
+				tab_level.pop_back();
+			}
+			break;
+		}
+		started = started || (t != TK::TK_NEWLINE && t != TK::TK_CURSOR);
 		switch (t) {
 			case TK::TK_CURSOR:
 				tokenizer->advance();

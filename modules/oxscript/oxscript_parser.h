@@ -436,7 +436,7 @@ private:
 	bool _enter_indent_block(BlockNode *p_block);
 	bool _parse_newline();
 
-	void _parse_class(ClassNode *p_class);
+	void _parse_class(ClassNode *p_class, bool p_single_line = false);
 	void _parse_extends(ClassNode *p_class);
 	void _parse_class_name(ClassNode *p_class);
 	void _parse_inner_class(ClassNode *p_class);

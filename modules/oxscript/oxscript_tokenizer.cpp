@@ -171,6 +171,9 @@ int hex_value(CharType c) {
 	return int((c | 0x20) - 'a') + 10;
 }
 
+// Set from more than one place while scanning a string.
+const char *const MSG_UNTERMINATED = "Unterminated String";
+
 // Text of a word kind that get_token_literal spells from the keyword table.
 const char *keyword_text(Token p_token) {
 	for (const Keyword &k : KEYWORDS) {
@@ -417,7 +420,7 @@ bool OXScriptTokenizerText::_scan_escape(int &r_pos, std::wstring &r_text, int p
 	CharType c = _char(r_pos + 1);
 	CharType out;
 	switch (c) {
-		case 0: _make_error("Unterminated String", p_line, p_col); return false;
+		case 0: _make_error(MSG_UNTERMINATED, p_line, p_col); return false;
 		case 'a': out = 7; break;
 		case 'b': out = 8; break;
 		case 'f': out = 12; break;
@@ -434,7 +437,7 @@ bool OXScriptTokenizerText::_scan_escape(int &r_pos, std::wstring &r_text, int p
 			for (int i = 0; i < 4; i++) {
 				CharType h = _char(r_pos + 2 + i);
 				if (h == 0) {
-					_make_error("Unterminated String", p_line, p_col);
+					_make_error(MSG_UNTERMINATED, p_line, p_col);
 					return false;
 				}
 				if (!is_hex_digit(h)) {
@@ -468,7 +471,7 @@ void OXScriptTokenizerText::_scan_string(bool p_node_path, int p_line, int p_col
 			break;
 		}
 		if (c == 0) {
-			_make_error("Unterminated String", p_line, p_col);
+			_make_error(MSG_UNTERMINATED, p_line, p_col);
 			return;
 		}
 		if (triple ? (c == '"' && _char(i + 1) == '"' && _char(i + 2) == '"') : c == quote) {

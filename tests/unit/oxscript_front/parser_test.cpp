@@ -234,6 +234,7 @@ const ParseCase TREE_CASES[] = {
 			"class Foo extends \"res://b.ox\".Inner {var m = 1; var n = (call self get_node NodePath(\"N\")); signal hit}" },
 	{ "enum {A, B = 5, C}\nenum E {X, Y = -1, Z}\n", "class <main> {const A = 0; const B = 5; const C = 6; const E = {\"X\": 0, \"Y\": -1, \"Z\": 0}}" },
 	{ "class Inner extends Node:\n\tvar a\n\tfunc g(): pass\nvar b\n", "class <main> {var b; class Inner extends Node {var a; func g() {}}}" },
+	{ "class A: var x\nvar y\n", "class <main> {var y; class A {var x}}" },
 	{ "extends Node\nfunc _init(a).(a, 2):\n\tpass\n", "class <main> extends Node {func _init(a) {(parent-call _init a 2)}}" },
 	{ "static func s() -> void: pass\nremote func r(): pass\n", "class <main> {func r() {}; static func s() -> null {}}" },
 	// Export hints.
