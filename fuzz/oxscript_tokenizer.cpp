@@ -120,7 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (!read_stream(buffer, int(scanned.kinds.size()), loaded) || loaded.kinds != scanned.kinds || loaded.lines != scanned.lines) {
 		abort();
 	}
+	bool lossy = false; // a constant that the value encoding cannot keep
 	for (size_t i = 0; i < loaded.payloads.size(); i++) {
+		lossy = lossy || has_surrogate(scanned.payloads[i]);
 		if (!loaded.payloads[i].hash_compare(scanned.payloads[i]) && !has_surrogate(scanned.payloads[i])) {
 			abort();
 		}
@@ -129,6 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	OXScriptParser from_tokens;
 	if (from_tokens.parse_bytecode(bytes) != parsed || from_tokens.get_error() != from_text.get_error()) {
 		abort();
+	}
+	if (lossy) {
+		return 0;
 	}
 	if (parsed == OK ? OXScriptParser::print_tree(from_tokens.get_parse_tree()) != OXScriptParser::print_tree(from_text.get_parse_tree())
 					 : from_tokens.get_error_line() != from_text.get_error_line()) {

@@ -1,6 +1,7 @@
 #include "modules/oxscript/oxscript_parser.h"
 
 #include "core/array.h"
+#include "core/class_db.h"
 #include "core/dictionary.h"
 #include "core/error_macros.h"
 #include "core/node_path.h"
@@ -650,6 +651,14 @@ OXScriptParser::Node *OXScriptParser::_parse_built_in_type_member(bool p_static,
 			return nullptr;
 		}
 		return _fold(call);
+	}
+	if (bi_type == Variant::OBJECT) {
+		bool found = false;
+		int constant = ClassDB::get_integer_constant("Object", name, &found);
+		if (found) {
+			tokenizer->advance();
+			return _make_constant(constant, nullptr);
+		}
 	}
 	_set_error("Static constant  '" + String(name) + "' not present in built-in type " + Variant::get_type_name(bi_type) + ".");
 	return nullptr;

@@ -204,6 +204,7 @@ const ParseCase TREE_CASES[] = {
 	{ "const A = 2\nconst B = [A * 3, {\"k\": A}, Vector2(1, A)]\nvar c = B[1].k + 1\n",
 			"class <main> {const A = 2; const B = [6, {\"k\": 2}, Vector2( 1, 2 )]; var c = 3}" },
 	{ "var a = PI > 3 and TAU < 7\nvar b = Vector2.ZERO\nvar c = \"x\" in \"xyz\"\n", "class <main> {var a = true; var b = Vector2( 0, 0 ); var c = true}" },
+	{ "var n = Object.NOTIFICATION_PREDELETE\nvar v = Vector2.ONE.rotated(0)\n", "class <main> {var n = 1; var v = (call Vector2( 1, 1 ) rotated 0)}" },
 	{ "func f(a = 1 + 1, b = \"s\"):\n\treturn\n", "class <main> {func f(a = 2, b = \"s\") {(return)}}" },
 	{ "func f():\n\tvar v: int\n\tvar w\n\tvar z := 2\n", "class <main> {func f() {(var v:int); (= v 0); (var w); (= w null); (var z); (= z 2)}}" },
 	{ "func f():\n\treturn $A/\"b c\"/D\n", "class <main> {func f() {(return (call self get_node NodePath(\"A/b c/D\")))}}" },
