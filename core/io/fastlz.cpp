@@ -13,6 +13,7 @@ const int64_t MAX_L1_MATCH = 264; // longest level-1 back reference
 const int64_t MAX_L1_DISTANCE = 8192; // farthest level-1 back reference
 const int64_t MAX_L2_NEAR_DISTANCE = 8191; // level-2 distances past this use two extra bytes
 const int HASH_LOG = 13; // bits of the match-finder hash
+const int MISS_STEP_LOG = 7; // after each 2^this positions without a match, the search steps one byte further
 
 uint32_t hash_at(const uint8_t *p_at) {
 	uint32_t v = uint32_t(p_at[0]) | (uint32_t(p_at[1]) << 8) | (uint32_t(p_at[2]) << 16);
@@ -161,6 +162,7 @@ int64_t compress(const uint8_t *p_src, int64_t p_size, uint8_t *p_dst) {
 	const uint8_t *end = p_src + p_size;
 	int64_t pos = 0;
 	int64_t literal_start = 0;
+	int64_t misses = 0; // positions tried since the last match
 	while (pos + MIN_MATCH <= p_size) {
 		uint32_t h = hash_at(p_src + pos);
 		uint32_t seen = table[h];
@@ -172,9 +174,11 @@ int64_t compress(const uint8_t *p_src, int64_t p_size, uint8_t *p_dst) {
 			len = match_length(p_src + candidate, p_src + pos, end);
 		}
 		if (len < MIN_MATCH) {
-			pos++;
+			// Data that does not compress is passed over ever faster.
+			pos += 1 + (misses++ >> MISS_STEP_LOG);
 			continue;
 		}
+		misses = 0;
 		out = emit_literals(p_src + literal_start, p_src + pos, out);
 		out = emit_match(len, pos - candidate, out);
 		pos += len;
