@@ -10,8 +10,8 @@
 //   decompress the same content (compressed by them, at their default
 //   levels) to /dev/null;
 // - the FastLZ codec alone: the content's 4096-byte blocks, compressed in
-//   memory, decoded one by one into one block buffer, against copying the
-//   same blocks with memcpy.
+//   memory, decoded one by one into one block buffer, and the same blocks
+//   compressed one by one, each against copying the blocks with memcpy.
 //
 // The files are made once in /tmp/oxbow-bench-files-<version> and kept for later
 // runs. Before its timed reads, each benchmark of ours checks one read
@@ -324,6 +324,18 @@ void BM_decode(benchmark::State &p_state) {
 	run_reads(p_state, decode_blocks);
 }
 
+void BM_encode(benchmark::State &p_state) {
+	const std::string &content = blocks().content;
+	std::vector<uint8_t> out(Blocks::SIZE + Blocks::SIZE / 32 + 1);
+	for (auto _ : p_state) {
+		for (size_t at = 0; at < content.size(); at += Blocks::SIZE) {
+			int64_t size = fastlz::compress(reinterpret_cast<const uint8_t *>(content.data()) + at, int64_t(Blocks::SIZE), out.data());
+			benchmark::DoNotOptimize(size);
+		}
+	}
+	p_state.SetBytesProcessed(int64_t(p_state.iterations() * content.size()));
+}
+
 void BM_copy(benchmark::State &p_state) {
 	run_reads(p_state, copy_blocks);
 }
@@ -369,6 +381,8 @@ BENCHMARK_CAPTURE(BM_container, fastlz, "data.fastlz")->Name("read_fastlz/ours")
 BENCHMARK(BM_plain)->Name("read_fastlz/plain")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_decode)->Name("fastlz_decode/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_copy)->Name("fastlz_decode/memcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_encode)->Name("fastlz_encode/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_copy)->Name("fastlz_encode/memcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_container, deflate, "data.deflate")->Name("read_deflate/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_command, gzip, "gzip", "data.txt.gz")->Name("read_deflate/gzip_cli")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_container, zstd, "data.zstd")->Name("read_zstd/ours")->Unit(benchmark::kMillisecond);
