@@ -8,7 +8,10 @@
 //   zstd against the `zstd -dc` command, gzip and DEFLATE against the
 //   `gzip -dc` command, FastLZ against reading the plain file. The commands
 //   decompress the same content (compressed by them, at their default
-//   levels) to /dev/null.
+//   levels) to /dev/null;
+// - the FastLZ codec alone: the content's 4096-byte blocks, compressed in
+//   memory, decoded one by one into one block buffer, and the same blocks
+//   compressed one by one, each against copying the blocks with memcpy.
 //
 // The files are made once in /tmp/oxbow-bench-files-<version> and kept for later
 // runs. Before its timed reads, each benchmark of ours checks one read
@@ -20,6 +23,7 @@
 // time is charged to the benchmark's own CPU time. The command's own CPU
 // time is reported as the counter "child_cpu_ms".
 
+#include "core/io/fastlz.h"
 #include "core/io/file_access_compressed.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/pck_packer.h"
@@ -31,6 +35,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <cstring>
 #include <random>
 #include <spawn.h>
 #include <string>
@@ -262,6 +267,79 @@ void BM_container(benchmark::State &p_state, const char *p_name) {
 	}));
 }
 
+// The content in blocks of the container's size, each also compressed
+// with FastLZ.
+struct Blocks {
+	static const size_t SIZE = 4096; // uncompressed bytes per block
+	std::string content; // the benchmark content
+	std::vector<std::vector<uint8_t>> packed; // each block compressed
+
+	Blocks() :
+			content(make_content()) {
+		std::vector<uint8_t> out(SIZE + SIZE / 32 + 1);
+		for (size_t at = 0; at < content.size(); at += SIZE) {
+			int64_t size = fastlz::compress(reinterpret_cast<const uint8_t *>(content.data()) + at, int64_t(SIZE), out.data());
+			packed.emplace_back(out.begin(), out.begin() + size);
+		}
+	}
+};
+
+Blocks &blocks() {
+	static Blocks instance;
+	return instance;
+}
+
+// Decodes every block into one buffer, adding each to p_digest when given.
+uint64_t decode_blocks(Digest *p_digest) {
+	std::vector<uint8_t> block(Blocks::SIZE);
+	uint64_t length = 0;
+	for (const std::vector<uint8_t> &packed : blocks().packed) {
+		int64_t size = fastlz::decompress(packed.data(), int64_t(packed.size()), block.data(), int64_t(block.size()));
+		if (size < 0) {
+			return 0;
+		}
+		if (p_digest) {
+			p_digest->add(block.data(), size_t(size));
+		}
+		length += uint64_t(size);
+	}
+	return length;
+}
+
+// Copies every block of the content into one buffer.
+uint64_t copy_blocks(Digest *p_digest) {
+	std::vector<uint8_t> block(Blocks::SIZE);
+	const std::string &content = blocks().content;
+	for (size_t at = 0; at < content.size(); at += Blocks::SIZE) {
+		memcpy(block.data(), content.data() + at, Blocks::SIZE);
+		benchmark::DoNotOptimize(block.data());
+		if (p_digest) {
+			p_digest->add(block.data(), Blocks::SIZE);
+		}
+	}
+	return content.size();
+}
+
+void BM_decode(benchmark::State &p_state) {
+	run_reads(p_state, decode_blocks);
+}
+
+void BM_encode(benchmark::State &p_state) {
+	const std::string &content = blocks().content;
+	std::vector<uint8_t> out(Blocks::SIZE + Blocks::SIZE / 32 + 1);
+	for (auto _ : p_state) {
+		for (size_t at = 0; at < content.size(); at += Blocks::SIZE) {
+			int64_t size = fastlz::compress(reinterpret_cast<const uint8_t *>(content.data()) + at, int64_t(Blocks::SIZE), out.data());
+			benchmark::DoNotOptimize(size);
+		}
+	}
+	p_state.SetBytesProcessed(int64_t(p_state.iterations() * content.size()));
+}
+
+void BM_copy(benchmark::State &p_state) {
+	run_reads(p_state, copy_blocks);
+}
+
 // Runs "p_tool -dc p_name" with its output to /dev/null once per iteration.
 void BM_command(benchmark::State &p_state, const char *p_tool, const char *p_name) {
 	if (!files().ready) {
@@ -301,6 +379,10 @@ BENCHMARK(BM_pack)->Name("read_pack/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_plain)->Name("read_pack/plain")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_container, fastlz, "data.fastlz")->Name("read_fastlz/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_plain)->Name("read_fastlz/plain")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_decode)->Name("fastlz_decode/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_copy)->Name("fastlz_decode/memcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_encode)->Name("fastlz_encode/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_copy)->Name("fastlz_encode/memcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_container, deflate, "data.deflate")->Name("read_deflate/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_command, gzip, "gzip", "data.txt.gz")->Name("read_deflate/gzip_cli")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_container, zstd, "data.zstd")->Name("read_zstd/ours")->Unit(benchmark::kMillisecond);

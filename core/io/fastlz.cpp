@@ -1,7 +1,7 @@
 #include "core/io/fastlz.h"
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace fastlz {
 
@@ -13,6 +13,7 @@ const int64_t MAX_L1_MATCH = 264; // longest level-1 back reference
 const int64_t MAX_L1_DISTANCE = 8192; // farthest level-1 back reference
 const int64_t MAX_L2_NEAR_DISTANCE = 8191; // level-2 distances past this use two extra bytes
 const int HASH_LOG = 13; // bits of the match-finder hash
+const int MISS_STEP_LOG = 7; // after each 2^this positions without a match, the search steps one byte further
 
 uint32_t hash_at(const uint8_t *p_at) {
 	uint32_t v = uint32_t(p_at[0]) | (uint32_t(p_at[1]) << 8) | (uint32_t(p_at[2]) << 16);
@@ -49,120 +50,135 @@ uint8_t *emit_match(int64_t p_length, int64_t p_distance, uint8_t *p_out) {
 }
 
 int64_t match_length(const uint8_t *p_ref, const uint8_t *p_at, const uint8_t *p_end) {
+	int64_t limit = std::min(p_end - p_at, MAX_L1_MATCH);
 	int64_t len = 0;
-	while (p_at + len < p_end && len < MAX_L1_MATCH && p_ref[len] == p_at[len]) {
+	// Eight bytes at a time while they agree, then byte by byte.
+	while (len + 8 <= limit) {
+		uint64_t a;
+		uint64_t b;
+		memcpy(&a, p_ref + len, 8);
+		memcpy(&b, p_at + len, 8);
+		if (a != b) {
+			break;
+		}
+		len += 8;
+	}
+	while (len < limit && p_ref[len] == p_at[len]) {
 		len++;
 	}
 	return len;
 }
 
-// Cursor over the compressed input and the output window, with every
-// access checked against what is left.
-struct Decoder {
-	const uint8_t *in; // compressed data
-	int64_t in_size; // bytes of compressed data
-	int64_t in_pos = 0; // next byte to read
-	uint8_t *out; // destination
-	int64_t out_capacity; // bytes the destination holds
-	int64_t out_pos = 0; // next byte to write
-
-	bool read(uint32_t &r_byte) {
-		if (in_pos >= in_size) {
-			return false;
-		}
-		r_byte = in[in_pos++];
-		return true;
-	}
-
-	bool literals(int64_t p_count) {
-		if (p_count > in_size - in_pos || p_count > out_capacity - out_pos) {
-			return false;
-		}
-		memcpy(out + out_pos, in + in_pos, size_t(p_count));
-		in_pos += p_count;
-		out_pos += p_count;
-		return true;
-	}
-
-	// Copies byte by byte so that a reference overlapping its own output repeats.
-	bool copy_back(int64_t p_distance, int64_t p_length) {
-		if (p_distance > out_pos || p_length > out_capacity - out_pos) {
-			return false;
-		}
+// Copies p_length bytes from p_distance back, forward, so that a reference
+// overlapping its own output repeats it. p_room is the destination left;
+// when it has 8 bytes more than the copy, up to 7 bytes past the copy may
+// be overwritten.
+inline void copy_match(uint8_t *p_out, int64_t p_distance, int64_t p_length, int64_t p_room) {
+	const uint8_t *from = p_out - p_distance;
+	if (p_distance >= 8 && p_room >= p_length + 8) {
+		// Each chunk reads only bytes written before it.
+		uint8_t *end = p_out + p_length;
+		do {
+			memcpy(p_out, from, 8);
+			p_out += 8;
+			from += 8;
+		} while (p_out < end);
+	} else if (p_distance >= p_length) {
+		memcpy(p_out, from, size_t(p_length));
+	} else {
 		for (int64_t i = 0; i < p_length; i++) {
-			out[out_pos] = out[out_pos - p_distance];
-			out_pos++;
+			p_out[i] = from[i];
 		}
-		return true;
 	}
+}
 
-	// Decodes the back reference starting with p_ctrl (32 or more).
-	bool match(uint32_t p_ctrl, int p_level) {
-		int64_t len = int64_t(p_ctrl >> 5) - 1;
-		int64_t ofs = int64_t(p_ctrl & 31) << 8;
-		uint32_t code = 0;
-		if (len == 6) {
-			do {
-				if (!read(code)) {
-					return false;
+// Decodes level p_level data; every token is checked against the input
+// left and the room left before anything is copied.
+int64_t decode(const uint8_t *p_src, int64_t p_size, uint8_t *p_dst, int64_t p_capacity, int p_level) {
+	const uint8_t *in = p_src;
+	const uint8_t *in_end = p_src + p_size;
+	uint8_t *out = p_dst;
+	uint8_t *out_end = p_dst + p_capacity;
+	uint32_t ctrl = *in++ & 31;
+	while (true) {
+		if (ctrl < 32) {
+			int64_t run = int64_t(ctrl) + 1;
+			if (run > in_end - in || run > out_end - out) {
+				return -1;
+			}
+			if (in_end - in >= MAX_LITERAL_RUN && out_end - out >= MAX_LITERAL_RUN) {
+				memcpy(out, in, size_t(MAX_LITERAL_RUN)); // one fixed-size move; the excess is overwritten later
+			} else {
+				memcpy(out, in, size_t(run));
+			}
+			in += run;
+			out += run;
+		} else {
+			int64_t len = int64_t(ctrl >> 5) - 1;
+			int64_t ofs = int64_t(ctrl & 31) << 8;
+			uint32_t code = 0;
+			if (len == 6) {
+				do {
+					if (in >= in_end) {
+						return -1;
+					}
+					code = *in++;
+					len += code;
+				} while (p_level == 2 && code == 255);
+			}
+			if (in >= in_end) {
+				return -1;
+			}
+			code = *in++;
+			int64_t distance = ofs + code + 1;
+			if (p_level == 2 && code == 255 && ofs == (31 << 8)) {
+				if (in_end - in < 2) {
+					return -1;
 				}
-				len += code;
-			} while (p_level == 2 && code == 255);
-		}
-		if (!read(code)) {
-			return false;
-		}
-		int64_t distance = ofs + code + 1;
-		if (p_level == 2 && code == 255 && ofs == (31 << 8)) {
-			uint32_t high = 0;
-			uint32_t low = 0;
-			if (!read(high) || !read(low)) {
-				return false;
+				distance = (int64_t(in[0]) << 8) + in[1] + MAX_L2_NEAR_DISTANCE + 1;
+				in += 2;
 			}
-			distance = (int64_t(high) << 8) + low + MAX_L2_NEAR_DISTANCE + 1;
+			len += 3;
+			if (distance > out - p_dst || len > out_end - out) {
+				return -1;
+			}
+			copy_match(out, distance, len, out_end - out);
+			out += len;
 		}
-		return copy_back(distance, len + 3);
+		if (in >= in_end) {
+			return out - p_dst;
+		}
+		ctrl = *in++;
 	}
-
-	bool run(int p_level) {
-		uint32_t ctrl = 0;
-		if (!read(ctrl)) {
-			return false;
-		}
-		ctrl &= 31;
-		while (true) {
-			bool ok = ctrl >= 32 ? match(ctrl, p_level) : literals(int64_t(ctrl) + 1);
-			if (!ok) {
-				return false;
-			}
-			if (in_pos >= in_size) {
-				return true;
-			}
-			read(ctrl);
-		}
-	}
-};
+}
 
 } // namespace
 
 int64_t compress(const uint8_t *p_src, int64_t p_size, uint8_t *p_dst) {
-	std::vector<int64_t> table(size_t(1) << HASH_LOG, -1);
+	// Position + 1 of the last place each hash was seen, 0 for none; kept to
+	// 32 bits (a wrapped entry only costs a match, the bytes are compared).
+	uint32_t table[size_t(1) << HASH_LOG] = {};
 	uint8_t *out = p_dst;
 	const uint8_t *end = p_src + p_size;
 	int64_t pos = 0;
 	int64_t literal_start = 0;
+	int64_t misses = 0; // positions tried since the last match
 	while (pos + MIN_MATCH <= p_size) {
 		uint32_t h = hash_at(p_src + pos);
-		int64_t candidate = table[h];
-		table[h] = pos;
+		uint32_t seen = table[h];
+		table[h] = uint32_t(pos + 1);
+		int64_t distance = int64_t(uint32_t(pos + 1) - seen);
+		int64_t candidate = pos - distance;
 		int64_t len = 0;
-		if (candidate >= 0 && pos - candidate <= MAX_L1_DISTANCE) {
+		if (seen != 0 && distance > 0 && distance <= MAX_L1_DISTANCE) {
 			len = match_length(p_src + candidate, p_src + pos, end);
 		}
 		if (len < MIN_MATCH) {
-			pos++;
+			// Data that does not compress is passed over ever faster.
+			pos += 1 + (misses++ >> MISS_STEP_LOG);
 			continue;
 		}
+		misses = 0;
 		out = emit_literals(p_src + literal_start, p_src + pos, out);
 		out = emit_match(len, pos - candidate, out);
 		pos += len;
@@ -180,11 +196,7 @@ int64_t decompress(const uint8_t *p_src, int64_t p_size, uint8_t *p_dst, int64_t
 	if (level != 1 && level != 2) {
 		return -1;
 	}
-	Decoder decoder{ p_src, p_size, 0, p_dst, p_dst_capacity, 0 };
-	if (!decoder.run(level)) {
-		return -1;
-	}
-	return decoder.out_pos;
+	return decode(p_src, p_size, p_dst, p_dst_capacity, level);
 }
 
 } // namespace fastlz

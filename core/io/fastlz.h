@@ -16,7 +16,7 @@ int64_t compress(const uint8_t *p_src, int64_t p_size, uint8_t *p_dst);
 
 // Decompresses level-1 or level-2 data into at most p_dst_capacity bytes.
 // Returns the decompressed size, or -1 when the data is malformed or does
-// not fit.
+// not fit. Bytes of p_dst past the decompressed size may be overwritten.
 int64_t decompress(const uint8_t *p_src, int64_t p_size, uint8_t *p_dst, int64_t p_dst_capacity);
 
 } // namespace fastlz

@@ -119,43 +119,65 @@ Error FileAccessCompressed::read_header() {
 	read_eof = false;
 	corrupt = false;
 	read_pos = 0;
+	file_pos = UINT64_MAX;
 	ERR_FAIL_COND_V(!load_block(0), ERR_FILE_CORRUPT);
 	return OK;
 }
 
-// Reads and decompresses block p_block; a short read or a block that
-// decompresses to fewer bytes than it holds marks the container corrupt.
-bool FileAccessCompressed::load_block(uint32_t p_block) const {
+uint32_t FileAccessCompressed::block_length(uint32_t p_block) const {
+	return p_block + 1 == read_blocks.size() ? read_total % block_size : block_size;
+}
+
+// Reads block p_block and decompresses it into p_dst, which holds a whole
+// block. A short read or a block that decompresses to fewer bytes than it
+// holds marks the container corrupt. Blocks read in order need no seek.
+bool FileAccessCompressed::decode_block(uint32_t p_block, uint8_t *p_dst) const {
 	const ReadBlock &block = read_blocks[p_block];
-	bool last = p_block + 1 == read_blocks.size();
-	uint32_t expected = last ? read_total % block_size : block_size;
 	int capacity = int(read_blocks.size() == 1 ? read_total : block_size);
-	f->seek(block.offset);
+	if (file_pos != block.offset) {
+		f->seek(block.offset);
+	}
 	bool ok = f->get_buffer(comp_buffer.data(), block.csize) == block.csize;
-	int size = ok ? Compression::decompress(read_buffer.data(), capacity, comp_buffer.data(), int(block.csize), cmode) : -1;
-	if (size < 0 || uint32_t(size) < expected) {
+	file_pos = ok ? block.offset + block.csize : UINT64_MAX;
+	int size = ok ? Compression::decompress(p_dst, capacity, comp_buffer.data(), int(block.csize), cmode) : -1;
+	if (size < 0 || uint32_t(size) < block_length(p_block)) {
 		corrupt = true;
 		at_end = true;
 		read_eof = true;
 		return false;
 	}
+	return true;
+}
+
+// Makes block p_block the one in memory.
+bool FileAccessCompressed::load_block(uint32_t p_block) const {
+	block_loaded = false;
+	if (!decode_block(p_block, read_buffer.data())) {
+		return false;
+	}
 	read_block = p_block;
-	read_block_size = expected;
-	if (expected == 0) {
+	read_block_size = block_length(p_block);
+	block_loaded = true;
+	if (read_block_size == 0) {
 		at_end = true;
 	}
 	return true;
 }
 
-// Called when the current block is consumed: loads the next one, or stays
+// Called when the current block is consumed: moves to the next one, which
+// is decompressed when first read (an empty last block at once), or stays
 // at the end of the last.
 void FileAccessCompressed::advance_block() const {
 	if (read_block + 1 >= read_blocks.size()) {
 		at_end = true;
 		return;
 	}
-	if (load_block(read_block + 1)) {
-		read_pos = 0;
+	read_block++;
+	read_pos = 0;
+	read_block_size = block_length(read_block);
+	block_loaded = false;
+	if (read_block_size == 0) {
+		load_block(read_block);
 	}
 }
 
@@ -164,6 +186,9 @@ uint8_t FileAccessCompressed::get_8() const {
 	ERR_FAIL_COND_V(!f, 0);
 	if (at_end) {
 		read_eof = true;
+		return 0;
+	}
+	if (!block_loaded && !load_block(read_block)) {
 		return 0;
 	}
 	uint8_t byte = read_buffer[read_pos++];
@@ -182,6 +207,18 @@ uint64_t FileAccessCompressed::get_buffer(uint8_t *p_dst, uint64_t p_length) con
 	}
 	uint64_t copied = 0;
 	while (copied < p_length && !at_end) {
+		if (!block_loaded && read_pos == 0 && read_block_size == block_size && p_length - copied >= block_size) {
+			// A whole block wanted: decompressed straight into the destination.
+			if (!decode_block(read_block, p_dst + copied)) {
+				break;
+			}
+			copied += block_size;
+			advance_block();
+			continue;
+		}
+		if (!block_loaded && !load_block(read_block)) {
+			break;
+		}
 		uint64_t chunk = read_block_size - read_pos;
 		chunk = chunk < p_length - copied ? chunk : p_length - copied;
 		memcpy(p_dst + copied, read_buffer.data() + read_pos, size_t(chunk));
@@ -214,7 +251,7 @@ void FileAccessCompressed::seek(uint64_t p_position) {
 	ERR_FAIL_COND(p_position > read_total);
 	ERR_FAIL_COND(corrupt);
 	uint32_t block = uint32_t(p_position / block_size);
-	if (block != read_block && !load_block(block)) {
+	if ((block != read_block || !block_loaded) && !load_block(block)) {
 		return;
 	}
 	read_pos = uint32_t(p_position % block_size);
@@ -308,6 +345,7 @@ void FileAccessCompressed::release() {
 	read_blocks = std::vector<ReadBlock>();
 	comp_buffer = std::vector<uint8_t>();
 	read_buffer = std::vector<uint8_t>();
+	block_loaded = false;
 	writing = false;
 	if (f) {
 		f->close();

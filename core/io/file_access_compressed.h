@@ -36,12 +36,16 @@ class FileAccessCompressed : public FileAccess {
 	mutable uint32_t read_block = 0; // index of the block in memory
 	mutable uint32_t read_pos = 0; // position inside that block
 	mutable uint32_t read_block_size = 0; // content bytes of that block
+	mutable bool block_loaded = false; // read_buffer holds block read_block (not yet when it was just reached)
+	mutable uint64_t file_pos = UINT64_MAX; // position of the wrapped file, UINT64_MAX when unknown
 	mutable std::vector<uint8_t> comp_buffer; // compressed bytes of one block
 	mutable std::vector<uint8_t> read_buffer; // uncompressed bytes of one block
 	mutable bool at_end = false; // the position is at the end of the content
 	mutable bool read_eof = false; // a read went past the end
 	mutable bool corrupt = false; // a block could not be read or decompressed
 
+	uint32_t block_length(uint32_t p_block) const;
+	bool decode_block(uint32_t p_block, uint8_t *p_dst) const;
 	bool load_block(uint32_t p_block) const;
 	void advance_block() const;
 	Error read_header();

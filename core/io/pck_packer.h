@@ -23,16 +23,32 @@ class PCKPacker : public Reference {
 	};
 
 	std::unique_ptr<FileAccess> file; // the pack being written, null when none
+	String pack_path; // where the pack is written
+	uint64_t head = 0; // where the next byte goes, counted by the packer itself
+	uint64_t length = 0; // bytes the pack must hold so far
 	int alignment = 0; // files start at multiples of this; 0 for no padding
 	std::vector<Entry> files; // files added so far
 
-	void _pad_to(uint64_t p_position);
+	void _store(const uint8_t *p_bytes, uint64_t p_count);
+	void _store_le(uint64_t p_value, int p_bytes);
+	Error _check_written();
+	Error _write_header();
+	Error _write_index();
+	Error _pad_to(uint64_t p_position);
+	Error _seek_to(uint64_t p_position);
 	Error _copy_file(const Entry &p_entry);
+	Error _place_file(const Entry &p_entry, uint64_t p_offset);
+	Error _write_data(bool p_verbose);
+	Error _finish();
+	Error _fail(Error p_error);
 
 protected:
 	static void _bind_methods();
 
 public:
+	// A failed write (a full disk) is an error from the call that made it,
+	// or from flush, which also checks the closed pack's length; the output
+	// is dropped after an error.
 	Error pck_start(const String &p_file, int p_alignment = 0);
 	Error add_file(const String &p_file, const String &p_src);
 	Error flush(bool p_verbose = false);

@@ -149,6 +149,34 @@ TEST(Fastlz, HandBuiltLevelOneStreams) {
 	}
 }
 
+TEST(Fastlz, MatchesOfEveryDistanceAndLength) {
+	// A literal run of p_distance distinct bytes, then one match of p_length
+	// bytes p_distance back: overlapping copies must repeat the run.
+	for (int distance = 1; distance <= 32; distance++) {
+		for (int length : { 3, 7, 8, 9, 15, 16, 17, 40, 264 }) {
+			SCOPED_TRACE(testing::Message() << "distance " << distance << " length " << length);
+			Bytes stream = { uint8_t(distance - 1) };
+			Bytes plain;
+			for (int i = 0; i < distance; i++) {
+				plain.push_back(uint8_t('A' + i));
+			}
+			stream.insert(stream.end(), plain.begin(), plain.end());
+			if (length - 2 < 7) {
+				stream.push_back(uint8_t((length - 2) << 5));
+			} else {
+				stream.insert(stream.end(), { 0xE0, uint8_t(length - 9) });
+			}
+			stream.push_back(uint8_t(distance - 1));
+			for (int i = 0; i < length; i++) {
+				plain.push_back(plain[plain.size() - size_t(distance)]);
+			}
+			// Exactly the room needed, and room to spare.
+			EXPECT_EQ(fastlz_decode(stream, plain.size()), plain);
+			EXPECT_EQ(fastlz_decode(stream, plain.size() + 64), plain);
+		}
+	}
+}
+
 TEST(Fastlz, HandBuiltLevelTwoStreams) {
 	// 9000 literal bytes in runs of 32 (the first marked as level 2), then a
 	// 10-byte match 9000 back through the far-distance form, then a 300-byte

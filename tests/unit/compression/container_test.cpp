@@ -229,6 +229,54 @@ TEST_F(CompressedContainer, Seeks) {
 	EXPECT_TRUE(file.eof_reached());
 }
 
+TEST_F(CompressedContainer, ReadsInPiecesOfEverySize) {
+	Bytes plain = content(20000);
+	write_container("c.bin", plain, Compression::MODE_FASTLZ);
+	for (size_t piece : { size_t(1), size_t(100), size_t(4095), size_t(4096), size_t(4097), size_t(8192), size_t(12288), size_t(30000) }) {
+		SCOPED_TRACE(piece);
+		FileAccessCompressed file;
+		file.configure("OCPF");
+		ASSERT_EQ(file._open(path("c.bin"), FileAccess::READ), OK);
+		Bytes got;
+		while (!file.eof_reached()) {
+			Bytes part(piece);
+			part.resize(size_t(file.get_buffer(part.data(), piece)));
+			got.insert(got.end(), part.begin(), part.end());
+			ASSERT_EQ(file.get_position(), std::min(got.size(), plain.size()));
+		}
+		EXPECT_EQ(got, plain);
+	}
+}
+
+TEST_F(CompressedContainer, ReadsAfterSeeksAnywhere) {
+	Bytes plain = content(20000);
+	write_container("c.bin", plain, Compression::MODE_FASTLZ);
+	FileAccessCompressed file;
+	file.configure("OCPF");
+	ASSERT_EQ(file._open(path("c.bin"), FileAccess::READ), OK);
+	// Positions on and beside block boundaries, and lengths that end on them.
+	const size_t places[] = { 0, 1, 100, 4095, 4096, 4097, 8191, 8192, 8193, 16383, 16384, 19999, 20000 };
+	const size_t lengths[] = { 1, 10, 4095, 4096, 5000, 8192 };
+	uint32_t state = 7;
+	for (int i = 0; i < 400; i++) {
+		state = state * 1103515245u + 12345u;
+		size_t at = places[(state >> 8) % 13];
+		size_t length = lengths[(state >> 16) % 6];
+		SCOPED_TRACE(testing::Message() << "at " << at << " length " << length);
+		// Half the reads go on from where the last one stopped.
+		if (state & 1) {
+			file.seek(at);
+		} else {
+			at = size_t(file.get_position());
+		}
+		Bytes got(length);
+		got.resize(size_t(file.get_buffer(got.data(), length)));
+		size_t end = std::min(at + length, plain.size());
+		ASSERT_EQ(got, Bytes(plain.begin() + at, plain.begin() + end));
+		ASSERT_EQ(file.get_position(), end);
+	}
+}
+
 TEST_F(CompressedContainer, SeekWhileWritingOverwrites) {
 	FileAccessCompressed file;
 	file.configure("OCPF", Compression::MODE_FASTLZ);

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -136,6 +138,62 @@ TEST_F(Packs, PackerAlignmentAndReadBack) {
 	Ref<PCKPacker> idle = memnew(PCKPacker);
 	EXPECT_EQ(idle->flush(), ERR_INVALID_PARAMETER);
 	EXPECT_NE(t.capture->err.find("Condition ' !file ' is true. returned: ERR_INVALID_PARAMETER"), std::string::npos);
+}
+
+// While it lives, writes in this process fail past p_bytes of a file, as
+// on a full disk.
+class FileSizeLimit {
+	struct rlimit saved = {}; // the limit to restore
+	void (*saved_handler)(int) = SIG_DFL; // the SIGXFSZ handler to restore
+
+public:
+	explicit FileSizeLimit(rlim_t p_bytes) {
+		getrlimit(RLIMIT_FSIZE, &saved);
+		saved_handler = signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limited = saved;
+		limited.rlim_cur = p_bytes;
+		EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+	}
+	~FileSizeLimit() {
+		setrlimit(RLIMIT_FSIZE, &saved);
+		signal(SIGXFSZ, saved_handler);
+	}
+};
+
+TEST_F(Packs, PackerReportsWriteFailures) {
+	String big = write("big", std::string(150000, 'b')); // more than two copy chunks
+	String small = write("small", "tiny");
+	auto pack_to = [&](const String &p_out, bool p_with_files) {
+		Ref<PCKPacker> packer = memnew(PCKPacker);
+		Error err = packer->pck_start(p_out, 16);
+		if (err == OK && p_with_files) {
+			EXPECT_EQ(packer->add_file("res://big", big), OK);
+			EXPECT_EQ(packer->add_file("res://small", small), OK);
+		}
+		return err == OK ? packer->flush() : err;
+	};
+	fs::path whole = dir.path / "whole.pck";
+	ASSERT_EQ(pack_to(native(whole), true), OK);
+	uint64_t length = fs::file_size(whole);
+	// Cut in the header, the index, the first, second and third copy
+	// chunks, and the padding written last.
+	for (uint64_t limit : { uint64_t(0), uint64_t(40), uint64_t(120), uint64_t(1000), uint64_t(70000), uint64_t(140000), length - 1 }) {
+		SCOPED_TRACE(limit);
+		Error err = OK;
+		{
+			FileSizeLimit cut(limit);
+			err = pack_to(native(dir.path / "cut.pck"), true);
+		}
+		EXPECT_EQ(err, ERR_FILE_CANT_WRITE);
+	}
+	if (!fs::exists("/dev/full")) {
+		GTEST_SKIP() << "no /dev/full";
+	}
+	// Without files, everything is still buffered when the pack is closed.
+	for (bool with_files : { false, true }) {
+		SCOPED_TRACE(with_files);
+		EXPECT_EQ(pack_to("/dev/full", with_files), ERR_FILE_CANT_WRITE);
+	}
 }
 
 TEST_F(Packs, AppendedPack) {
