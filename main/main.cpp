@@ -18,6 +18,7 @@
 #include "core/version.h"
 #include "main/main_timer_sync.h"
 #include "main/startup_stand_ins.h"
+#include "modules/oxscript/register_types.h"
 
 #include <algorithm>
 #include <climits>
@@ -711,6 +712,7 @@ Error Main::setup2(Thread::ID p_main_tid_override) {
 	// the server singletons, the driver types, the script languages, the
 	// translations, the path remaps, the audio bus layout and the profiler
 	// come with their subsystems (STUBS.md).
+	register_oxscript_types();
 
 	_start_success = true;
 	locale = String();
@@ -957,6 +959,7 @@ void Main::cleanup() {
 
 	os->clear_cmdline();
 
+	unregister_oxscript_types();
 	// STAND-IN: the path and translation remaps, the script languages, the
 	// ARVRServer, the image loaders, the driver, module, platform, scene and
 	// server types and the AudioServer come with their subsystems (STUBS.md).
