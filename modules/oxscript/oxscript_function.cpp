@@ -653,6 +653,9 @@ OXScriptFunctionState *OXScriptFunction::_suspend(Frame &p_frame, int p_resume_i
 		}                                                                                    \
 	}
 
+// A computed goto runs no destructors of the scope it leaves, so every value
+// with a destructor that an opcode makes lives in an inner block (or is a
+// temporary of one statement) that has ended before OX_NEXT.
 #ifdef OX_COMPUTED_GOTO
 #define OX_SWITCH() goto *dispatch_table[cp[ip]];
 #define OX_CASE(m_name) ox_op_##m_name:
@@ -728,8 +731,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(index, 2);
 				OX_ADDR(dst, 3);
 				bool valid;
-				Variant result = base->get(*index, &valid);
-				*dst = std::move(result);
+				*dst = base->get(*index, &valid);
 				ip += 4;
 				OX_NEXT();
 			}
@@ -745,8 +747,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(base, 1);
 				OX_ADDR(dst, 3);
 				bool valid;
-				Variant result = base->get_named(global_names[cp[ip + 2]], &valid);
-				*dst = std::move(result);
+				*dst = base->get_named(global_names[cp[ip + 2]], &valid);
 				ip += 4;
 				OX_NEXT();
 			}
@@ -802,8 +803,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(dst, 3);
 				const Variant *from[1] = { src };
 				CallError error;
-				Variant result = Variant::construct(Variant::Type(cp[ip + 1]), from, 1, error, false);
-				*dst = std::move(result);
+				*dst = Variant::construct(Variant::Type(cp[ip + 1]), from, 1, error, false);
 				ip += 4;
 				OX_NEXT();
 			}
@@ -843,34 +843,37 @@ Variant OXScriptFunction::_run(Frame &f) {
 				}
 				OX_ADDR(dst, 3 + n);
 				CallError error;
-				Variant result = Variant::construct(Variant::Type(cp[ip + 1]), f.call_args, n, error, false);
-				*dst = std::move(result);
+				*dst = Variant::construct(Variant::Type(cp[ip + 1]), f.call_args, n, error, false);
 				ip += 4 + n;
 				OX_NEXT();
 			}
 			OX_CASE(CONSTRUCT_ARRAY) {
 				const int n = cp[ip + 1];
-				Array array;
-				array.resize(n);
-				for (int i = 0; i < n; i++) {
-					OX_ADDR(element, 2 + i);
-					array.set(i, *element);
+				{
+					Array array;
+					array.resize(n);
+					for (int i = 0; i < n; i++) {
+						OX_ADDR(element, 2 + i);
+						array.set(i, *element);
+					}
+					OX_ADDR(dst, 2 + n);
+					*dst = array;
 				}
-				OX_ADDR(dst, 2 + n);
-				*dst = array;
 				ip += 3 + n;
 				OX_NEXT();
 			}
 			OX_CASE(CONSTRUCT_DICTIONARY) {
 				const int n = cp[ip + 1];
-				Dictionary dictionary;
-				for (int i = 0; i < n; i++) {
-					OX_ADDR(key, 2 + 2 * i);
-					OX_ADDR(value, 3 + 2 * i);
-					dictionary[*key] = *value;
+				{
+					Dictionary dictionary;
+					for (int i = 0; i < n; i++) {
+						OX_ADDR(key, 2 + 2 * i);
+						OX_ADDR(value, 3 + 2 * i);
+						dictionary[*key] = *value;
+					}
+					OX_ADDR(dst, 2 + 2 * n);
+					*dst = dictionary;
 				}
-				OX_ADDR(dst, 2 + 2 * n);
-				*dst = dictionary;
 				ip += 3 + 2 * n;
 				OX_NEXT();
 			}
@@ -908,19 +911,16 @@ Variant OXScriptFunction::_run(Frame &f) {
 					}
 				}
 				OXScriptFunction *target = callee_script ? _cached_target(ip, callee_script, method) : nullptr;
-				CallError error;
-				Variant result;
-				if (target) {
-					result = target->call(callee_instance, f.call_args, n, error);
-				} else {
-					if (!base) {
-						OX_ADDR(b, 2);
-						base = b;
-					}
-					result = base->call(method, f.call_args, n, error);
+				if (!target && !base) {
+					OX_ADDR(b, 2);
+					base = b;
 				}
-				if (dst) {
-					*dst = std::move(result);
+				{
+					CallError error;
+					Variant result = target ? target->call(callee_instance, f.call_args, n, error) : base->call(method, f.call_args, n, error);
+					if (dst) {
+						*dst = std::move(result);
+					}
 				}
 				ip += 4 + n + (keep ? 1 : 0);
 				OX_NEXT();
@@ -932,10 +932,12 @@ Variant OXScriptFunction::_run(Frame &f) {
 					f.call_args[i] = arg;
 				}
 				OX_ADDR(dst, 3 + n);
-				CallError error;
-				Variant result;
-				OXScriptFunctions::call(OXScriptFunctions::Function(cp[ip + 1]), f.call_args, n, result, error);
-				*dst = std::move(result);
+				{
+					CallError error;
+					Variant result;
+					OXScriptFunctions::call(OXScriptFunctions::Function(cp[ip + 1]), f.call_args, n, result, error);
+					*dst = std::move(result);
+				}
 				ip += 4 + n;
 				OX_NEXT();
 			}
@@ -1015,8 +1017,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 					ip = cp[ip + 3];
 					OX_NEXT();
 				}
-				Variant element = container->iter_get(*counter, valid);
-				*iterator = std::move(element);
+				*iterator = container->iter_get(*counter, valid);
 				ip += 5;
 				OX_NEXT();
 			}
@@ -1029,8 +1030,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 					ip = cp[ip + 3];
 					OX_NEXT();
 				}
-				Variant element = container->iter_get(*counter, valid);
-				*iterator = std::move(element);
+				*iterator = container->iter_get(*counter, valid);
 				ip += 5;
 				OX_NEXT();
 			}
