@@ -130,6 +130,16 @@ _FORCE_INLINE_ bool _operate_fast(uint32_t p_op, const Variant *p_a, const Varia
 	}
 }
 
+// dst = src. Numbers move through their 8-byte payload, so that a copy of a
+// value just written by the fast paths is not a wider load of a narrower store.
+_FORCE_INLINE_ void _assign(Variant *r_dst, const Variant *p_src) {
+	switch (p_src->get_type()) {
+		case Variant::INT: _put_int(r_dst, *VariantInternal::get_int(p_src)); break;
+		case Variant::REAL: _put_float(r_dst, *VariantInternal::get_float(p_src)); break;
+		default: *r_dst = *p_src; break;
+	}
+}
+
 _FORCE_INLINE_ bool _truth(const Variant *p_value) {
 	if (p_value->get_type() == Variant::BOOL) {
 		return *VariantInternal::get_bool(p_value);
@@ -773,7 +783,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 			OX_CASE(ASSIGN) {
 				OX_ADDR(dst, 1);
 				OX_ADDR(src, 2);
-				*dst = *src;
+				_assign(dst, src);
 				ip += 3;
 				OX_NEXT();
 			}
@@ -1012,6 +1022,17 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(counter, 1);
 				OX_ADDR(container, 2);
 				OX_ADDR(iterator, 4);
+				if (container->get_type() == Variant::INT) {
+					// Counting up from 0 to the int, as iter_init and iter_get do.
+					if (*VariantInternal::get_int(container) <= 0) {
+						ip = cp[ip + 3];
+						OX_NEXT();
+					}
+					_put_int(counter, 0);
+					_put_int(iterator, 0);
+					ip += 5;
+					OX_NEXT();
+				}
 				bool valid;
 				if (!container->iter_init(*counter, valid)) {
 					ip = cp[ip + 3];
@@ -1025,6 +1046,18 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(counter, 1);
 				OX_ADDR(container, 2);
 				OX_ADDR(iterator, 4);
+				if (container->get_type() == Variant::INT && counter->get_type() == Variant::INT) {
+					// The next int below the container, as iter_next and iter_get give it.
+					int64_t next;
+					if (__builtin_add_overflow(*VariantInternal::get_int(counter), 1, &next) || next >= *VariantInternal::get_int(container)) {
+						ip = cp[ip + 3];
+						OX_NEXT();
+					}
+					_put_int(counter, next);
+					_put_int(iterator, next);
+					ip += 5;
+					OX_NEXT();
+				}
 				bool valid;
 				if (!container->iter_next(*counter, valid)) {
 					ip = cp[ip + 3];

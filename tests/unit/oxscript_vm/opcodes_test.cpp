@@ -119,6 +119,9 @@ TEST(VMOpcodes, JumpsAndLoops) {
 	EXPECT_TRUE(same(run(sum_loop(4).get()).ret, 6));
 	EXPECT_TRUE(same(run(sum_loop(arr({ 2.5, 3 })).get()).ret, 5.5));
 	EXPECT_TRUE(same(run(sum_loop(0).get()).ret, 0));
+	EXPECT_TRUE(same(run(sum_loop(1).get()).ret, 0));
+	EXPECT_TRUE(same(run(sum_loop(-3).get()).ret, 0));
+	EXPECT_TRUE(same(run(sum_loop(2.5).get()).ret, 0 + 1 + 2));
 	EXPECT_TRUE(same(run(sum_loop(Variant()).get()).ret, 0)); // not iterable: skipped
 	EXPECT_TRUE(same(run(sum_loop(Vector2(2, 5)).get()).ret, 2 + 3 + 4));
 
