@@ -51,30 +51,33 @@ bool _native_stack_fits(size_t p_bytes) {
 	return here > floor && here - floor > p_bytes;
 }
 
+// One value of each number type, copied to retype a destination: a copy
+// between plain values is inline, so hot arithmetic never leaves this file.
+const Variant INT_PROTOTYPE = int64_t(0);
+const Variant FLOAT_PROTOTYPE = 0.0;
+const Variant BOOL_PROTOTYPE = false;
+
 // Result writers that reuse the destination's payload when it already
-// holds the type, so that hot arithmetic never leaves this file.
+// holds the type.
 _FORCE_INLINE_ void _put_int(Variant *r_dst, int64_t p_value) {
-	if (r_dst->get_type() == Variant::INT) {
-		*VariantInternal::get_int(r_dst) = p_value;
-	} else {
-		*r_dst = p_value;
+	if (r_dst->get_type() != Variant::INT) {
+		*r_dst = INT_PROTOTYPE;
 	}
+	*VariantInternal::get_int(r_dst) = p_value;
 }
 
 _FORCE_INLINE_ void _put_float(Variant *r_dst, double p_value) {
-	if (r_dst->get_type() == Variant::REAL) {
-		*VariantInternal::get_float(r_dst) = p_value;
-	} else {
-		*r_dst = p_value;
+	if (r_dst->get_type() != Variant::REAL) {
+		*r_dst = FLOAT_PROTOTYPE;
 	}
+	*VariantInternal::get_float(r_dst) = p_value;
 }
 
 _FORCE_INLINE_ void _put_bool(Variant *r_dst, bool p_value) {
-	if (r_dst->get_type() == Variant::BOOL) {
-		*VariantInternal::get_bool(r_dst) = p_value;
-	} else {
-		*r_dst = p_value;
+	if (r_dst->get_type() != Variant::BOOL) {
+		*r_dst = BOOL_PROTOTYPE;
 	}
+	*VariantInternal::get_bool(r_dst) = p_value;
 }
 
 // Integer and float arithmetic and comparisons without the operator table.
@@ -137,6 +140,16 @@ _FORCE_INLINE_ void _assign(Variant *r_dst, const Variant *p_src) {
 		case Variant::INT: _put_int(r_dst, *VariantInternal::get_int(p_src)); break;
 		case Variant::REAL: _put_float(r_dst, *VariantInternal::get_float(p_src)); break;
 		default: *r_dst = *p_src; break;
+	}
+}
+
+// dst = a result about to be dropped: numbers through their payload,
+// everything else moved.
+_FORCE_INLINE_ void _take(Variant *r_dst, Variant &p_src) {
+	switch (p_src.get_type()) {
+		case Variant::INT: _put_int(r_dst, *VariantInternal::get_int(&p_src)); break;
+		case Variant::REAL: _put_float(r_dst, *VariantInternal::get_float(&p_src)); break;
+		default: *r_dst = std::move(p_src); break;
 	}
 }
 
@@ -483,10 +496,15 @@ Variant OXScriptFunction::call(OXScriptInstance *p_instance, const Variant **p_a
 	}
 	f.call_args = static_cast<const Variant **>(alloca(call_bytes + 1));
 
-	for (int t = 0; t <= int(ADDR_TYPE_MAX); t++) {
-		f.bases[t] = nullptr;
-		f.limits[t] = 0;
-	}
+	// A zero limit sends every address of its type to _resolve_slow, which
+	// never reads the base; so only the used bases are set.
+	f.limits[ADDR_TYPE_SELF] = 0;
+	f.limits[ADDR_TYPE_CLASS] = 0;
+	f.limits[ADDR_TYPE_MEMBER] = 0;
+	f.limits[ADDR_TYPE_CLASS_CONSTANT] = 0;
+	f.limits[ADDR_TYPE_GLOBAL] = 0;
+	f.limits[ADDR_TYPE_NAMED_GLOBAL] = 0;
+	f.limits[ADDR_TYPE_MAX] = 0;
 	f.bases[ADDR_TYPE_STACK] = f.bases[ADDR_TYPE_STACK_VARIABLE] = f.stack;
 	f.limits[ADDR_TYPE_STACK] = f.limits[ADDR_TYPE_STACK_VARIABLE] = uint32_t(_stack_size);
 	f.bases[ADDR_TYPE_LOCAL_CONSTANT] = const_cast<Variant *>(constants.data());
@@ -929,7 +947,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 					CallError error;
 					Variant result = target ? target->call(callee_instance, f.call_args, n, error) : base->call(method, f.call_args, n, error);
 					if (dst) {
-						*dst = std::move(result);
+						_take(dst, result);
 					}
 				}
 				ip += 4 + n + (keep ? 1 : 0);
@@ -946,7 +964,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 					CallError error;
 					Variant result;
 					OXScriptFunctions::call(OXScriptFunctions::Function(cp[ip + 1]), f.call_args, n, result, error);
-					*dst = std::move(result);
+					_take(dst, result);
 				}
 				ip += 4 + n;
 				OX_NEXT();
