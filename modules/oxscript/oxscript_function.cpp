@@ -171,11 +171,14 @@ bool _object_has_script(const Object *p_object, const OXScript *p_script) {
 	return instance && p_script && instance->get_oxscript()->inherits_script(p_script);
 }
 
-// A counted or plain object value for p_object, never taking over a
-// Reference that has no holder yet (so a constructor's calls cannot free it).
+// The value of self or of the class address: the object, counted when it
+// is a Reference. The first counted value of a Reference that no holder has
+// taken yet would become its only holder and free it at the end of the
+// call, so such an object (one still being constructed) reads as nil.
 Variant _object_value(Object *p_object) {
-	if (p_object->is_reference()) {
-		return Variant(RefPtr(static_cast<Reference *>(p_object)));
+	if (p_object->is_reference() && !static_cast<Reference *>(p_object)->is_referenced()) {
+		ERR_PRINT("A Reference that no holder has taken yet cannot be used as a value by its script; it reads as nil.");
+		return Variant();
 	}
 	return Variant(p_object);
 }

@@ -2,6 +2,7 @@
 // objects), to natives and parents, argument checks and typed conversion,
 // and the call depth limit.
 
+#include "core/object_db.h"
 #include "core/os/memory.h"
 #include "vm_test_util.h"
 
@@ -260,6 +261,31 @@ TEST(VMCalls, SmallThreadStackDoesNotOverflow) {
 	ASSERT_EQ(job.result.get_type(), Variant::INT);
 	EXPECT_GT(int(job.result), 10);
 	EXPECT_LT(int(job.result), 1023);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VMCalls, SelfOfAReferenceNotYetHeld) {
+	Ref<OXScript> script = new_script();
+	add_constant_function(script.ptr(), "g", 8);
+	// [self.g(), self]
+	Asm a("probe");
+	a.member();
+	a.op(OPCODE_CALL_RETURN, { 0, SELF, a.name("g"), S(0) });
+	a.op(OPCODE_CONSTRUCT_ARRAY, { 2, S(0), SELF, S(1) });
+	a.op(OPCODE_RETURN, { S(1) });
+	OXScriptFunction *probe = a.into(script.ptr());
+
+	Reference *fresh = memnew(Reference); // still in its creator's hands
+	OXScriptInstance *instance = script->instance_create(fresh);
+	ObjectID id = fresh->get_instance_id();
+	EXPECT_TRUE(same(run(probe, {}, instance).ret, arr({ 8, Variant() })));
+	ASSERT_EQ(ObjectDB::get_instance(id), fresh); // not freed by the call
+	Ref<Reference> held(fresh);
+	Array got = run(probe, {}, instance).ret;
+	EXPECT_EQ(got[1].get_object(), fresh);
 }
 
 } // namespace

@@ -248,6 +248,25 @@ TEST(VMOpcodes, ClassTestsAndCasts) {
 	memdelete(plain);
 }
 
+TEST(VMOpcodes, EnginePropertiesOfTheOwner) {
+	Ref<OXScript> script = new_script();
+	// level += 2, through the owner's class properties
+	Asm a("bump");
+	a.member();
+	int level = a.name("level");
+	a.op(OPCODE_GET_MEMBER, { level, S(0) });
+	a.op(OPCODE_OPERATOR, { Variant::OP_ADD, S(0), a.k(2), S(0) });
+	a.op(OPCODE_SET_MEMBER, { level, S(0) });
+	a.op(OPCODE_RETURN, { S(0) });
+	OXScriptFunction *bump = a.into(script.ptr());
+	Recorder *owner = memnew(Recorder);
+	owner->level = 5;
+	OXScriptInstance *instance = script->instance_create(owner);
+	EXPECT_TRUE(same(run(bump, {}, instance).ret, 7));
+	EXPECT_EQ(owner->level, 7);
+	memdelete(owner);
+}
+
 TEST(VMOpcodes, MalformedCodeIsRefused) {
 	struct Case {
 		const char *what;

@@ -24,10 +24,17 @@ class Recorder : public Object {
 protected:
 	static void _bind_methods() {
 		ClassDB::bind_method(D_METHOD("record", "value"), &Recorder::record, DEFVAL(Variant()));
+		ClassDB::bind_method(D_METHOD("set_level", "level"), &Recorder::set_level);
+		ClassDB::bind_method(D_METHOD("get_level"), &Recorder::get_level);
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "level"), "set_level", "get_level");
 	}
 
 public:
 	Array seen; // the recorded values in call order
+	int level = 0; // an engine property for the member opcodes
+
+	void set_level(int p_level) { level = p_level; }
+	int get_level() const { return level; }
 
 	void record(const Variant &p_value) { seen.push_back(p_value); }
 };
