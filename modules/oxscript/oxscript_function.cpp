@@ -273,7 +273,7 @@ Error OXScriptFunction::_verify() const {
 
 void OXScriptFunction::_index_call_sites() {
 	call_site_index.assign(code.size(), -1);
-	call_sites.clear();
+	int sites = 0;
 	for (int ip = 0; ip < int(code.size());) {
 		const uint32_t op = uint32_t(code[ip]);
 		int words = opcode_fixed_words(op);
@@ -288,11 +288,11 @@ void OXScriptFunction::_index_call_sites() {
 			default: break;
 		}
 		if (op == OPCODE_CALL || op == OPCODE_CALL_RETURN) {
-			call_site_index[ip] = int(call_sites.size());
-			call_sites.push_back(CallSite());
+			call_site_index[ip] = sites++;
 		}
 		ip += words;
 	}
+	call_sites.reset(new CallSite[size_t(sites)]);
 }
 
 Error OXScriptFunction::setup(Code &&p_code) {
@@ -322,7 +322,7 @@ Error OXScriptFunction::setup(Code &&p_code) {
 	if (err != OK) {
 		code.clear();
 		call_site_index.clear();
-		call_sites.clear();
+		call_sites.reset();
 		return err;
 	}
 	_index_call_sites();
@@ -595,13 +595,26 @@ Variant *OXScriptFunction::_resolve_slow(Frame &p_frame, uint32_t p_address) con
 OXScriptFunction *OXScriptFunction::_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name) const {
 	CallSite &site = call_sites[call_site_index[p_ip]];
 	const uint64_t epoch = OXScript::function_epoch.load(std::memory_order_acquire);
-	if (likely(site.script == p_script && site.epoch == epoch)) {
-		return site.target;
+	uint32_t version = site.version.load(std::memory_order_acquire);
+	if (likely(!(version & 1))) {
+		const OXScript *script = site.script.load(std::memory_order_relaxed);
+		const uint64_t resolved = site.epoch.load(std::memory_order_relaxed);
+		OXScriptFunction *target = site.target.load(std::memory_order_relaxed);
+		std::atomic_thread_fence(std::memory_order_acquire);
+		if (likely(site.version.load(std::memory_order_relaxed) == version && script == p_script && resolved == epoch)) {
+			return target;
+		}
 	}
-	site.script = p_script;
-	site.epoch = epoch;
-	site.target = p_script->find_function(p_name);
-	return site.target;
+	OXScriptFunction *found = p_script->find_function(p_name);
+	// Another thread writing the site meanwhile keeps its entry.
+	if (!(version & 1) && site.version.compare_exchange_strong(version, version + 1, std::memory_order_acquire)) {
+		std::atomic_thread_fence(std::memory_order_release);
+		site.script.store(p_script, std::memory_order_relaxed);
+		site.epoch.store(epoch, std::memory_order_relaxed);
+		site.target.store(found, std::memory_order_relaxed);
+		site.version.store(version + 2, std::memory_order_release);
+	}
+	return found;
 }
 
 bool OXScriptFunction::_call_parent(Frame &p_frame, const StringName &p_name, const Variant **p_args, int p_argcount, Variant *r_dst) const {

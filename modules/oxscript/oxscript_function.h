@@ -8,6 +8,8 @@
 #include "core/variant.h"
 #include "modules/oxscript/oxscript_opcodes.h"
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 class OXScript;
@@ -83,12 +85,14 @@ private:
 
 	// A remembered target of a call instruction: the function that a call by
 	// name on the given script resolved to, while the function epoch held.
-	// Call sites are updated by whichever call runs them; script code of one
-	// script runs on one thread at a time.
+	// The same function may run on several threads at once, so a site is a
+	// small sequence lock: a writer makes version odd while it stores, and a
+	// reader uses what it read only when version was even and unchanged.
 	struct CallSite {
-		const OXScript *script = nullptr; // the callee's script
-		uint64_t epoch = 0; // OXScript::function_epoch when resolved; 0 for never
-		OXScriptFunction *target = nullptr; // the function found, null for none
+		std::atomic<uint32_t> version{ 0 }; // odd while being written
+		std::atomic<const OXScript *> script{ nullptr }; // the callee's script
+		std::atomic<uint64_t> epoch{ 0 }; // OXScript::function_epoch when resolved; 0 for never
+		std::atomic<OXScriptFunction *> target{ nullptr }; // the function found, null for none
 	};
 
 	struct Frame;
@@ -111,7 +115,7 @@ private:
 	int _initial_line = 0; // the line of the declaration
 	std::vector<StackDebug> stack_debug; // scope records, kept for a debugger
 	std::vector<int> call_site_index; // per code word: its CallSite, or -1
-	mutable std::vector<CallSite> call_sites; // one per call instruction
+	std::unique_ptr<CallSite[]> call_sites; // one per call instruction
 
 	Error _verify() const;
 	void _index_call_sites();

@@ -8,6 +8,8 @@
 
 #include <pthread.h>
 
+#include <thread>
+
 namespace {
 
 // fib(n): if n < 2: return n; return self.fib(n - 1) + self.fib(n - 2)
@@ -286,6 +288,46 @@ TEST(VMCalls, SelfOfAReferenceNotYetHeld) {
 	Ref<Reference> held(fresh);
 	Array got = run(probe, {}, instance).ret;
 	EXPECT_EQ(got[1].get_object(), fresh);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VMCalls, OneCallSiteOnTwoThreads) {
+	// main() in a base script calls self.g(); two derived scripts answer differently.
+	Ref<OXScript> base = new_script();
+	Asm a("main");
+	a.member();
+	a.op(OPCODE_CALL_RETURN, { 0, SELF, a.name("g"), S(0) });
+	a.op(OPCODE_RETURN, { S(0) });
+	OXScriptFunction *main = a.into(base.ptr());
+	struct Side {
+		Ref<OXScript> script = new_script(); // a derived script
+		Object *owner = memnew(Object); // its object
+		OXScriptInstance *instance = nullptr; // the object's instance
+		int wrong = 0; // calls that got the other side's answer
+	} sides[2];
+	for (int i = 0; i < 2; i++) {
+		sides[i].script->set_base(base);
+		add_constant_function(sides[i].script.ptr(), "g", i);
+		sides[i].instance = sides[i].script->instance_create(sides[i].owner);
+	}
+	auto work = [&](int p_side) {
+		for (int n = 0; n < 20000; n++) {
+			if (int(run(main, {}, sides[p_side].instance).ret) != p_side) {
+				sides[p_side].wrong++;
+			}
+		}
+	};
+	std::thread other(work, 1);
+	work(0);
+	other.join();
+	EXPECT_EQ(sides[0].wrong, 0);
+	EXPECT_EQ(sides[1].wrong, 0);
+	for (Side &side : sides) {
+		memdelete(side.owner);
+	}
 }
 
 } // namespace
