@@ -186,7 +186,7 @@ Variant _object_value(Object *p_object) {
 } // namespace
 
 // The frame of one running call.
-struct OXScriptFunction::Frame {
+struct alignas(64) OXScriptFunction::Frame {
 	Variant *bases[ADDR_TYPE_MAX + 1]; // where index 0 of each address type is
 	uint32_t limits[ADDR_TYPE_MAX + 1]; // indexes below this resolve through bases
 	Variant *stack = nullptr; // the function's stack slots
@@ -468,7 +468,7 @@ Variant OXScriptFunction::call(OXScriptInstance *p_instance, const Variant **p_a
 	}
 	const size_t stack_bytes = p_state ? 0 : sizeof(Variant) * size_t(_stack_size);
 	const size_t call_bytes = sizeof(const Variant *) * size_t(_call_size);
-	if (unlikely(!_native_stack_fits(stack_bytes + call_bytes))) {
+	if (unlikely(!_native_stack_fits(stack_bytes + call_bytes + 64))) {
 		ERR_PRINT("Native stack exhausted calling script function '" + String(name) + "'; the call returns nil.");
 		return Variant();
 	}
@@ -482,11 +482,17 @@ Variant OXScriptFunction::call(OXScriptInstance *p_instance, const Variant **p_a
 		f.line = p_state->line;
 		f.state = p_state;
 	} else {
-		f.stack = static_cast<Variant *>(alloca(stack_bytes + 1));
-		for (int i = 0; i < _stack_size; i++) {
+		// Cache-line aligned, so that how slots straddle lines does not
+		// depend on where the native stack happens to stand.
+		f.stack = reinterpret_cast<Variant *>((uintptr_t(alloca(stack_bytes + 64)) + 63) & ~uintptr_t(63));
+		const int copied = argument_types.empty() ? p_argcount : 0; // untyped arguments are copied as they are
+		for (int i = 0; i < copied; i++) {
+			new (&f.stack[i]) Variant(*p_args[i]);
+		}
+		for (int i = copied; i < _stack_size; i++) {
 			new (&f.stack[i]) Variant();
 		}
-		if (!_check_arguments(p_args, p_argcount, f.stack, r_error)) {
+		if (!copied && !_check_arguments(p_args, p_argcount, f.stack, r_error)) {
 			for (int i = 0; i < _stack_size; i++) {
 				f.stack[i].~Variant();
 			}
@@ -657,7 +663,7 @@ OXScriptFunctionState *OXScriptFunction::_suspend(Frame &p_frame, int p_resume_i
 	OXScriptFunctionState *st = memnew(OXScriptFunctionState);
 	st->function = this;
 	CallState &cs = st->state;
-	cs.stack = static_cast<Variant *>(::operator new(sizeof(Variant) * size_t(std::max(_stack_size, 1))));
+	cs.stack = static_cast<Variant *>(::operator new(sizeof(Variant) * size_t(std::max(_stack_size, 1)), std::align_val_t(64)));
 	for (int i = 0; i < _stack_size; i++) {
 		new (&cs.stack[i]) Variant(std::move(p_frame.stack[i]));
 	}
@@ -1222,5 +1228,7 @@ OXScriptFunctionState::~OXScriptFunctionState() {
 			state.stack[i].~Variant();
 		}
 	}
-	::operator delete(state.stack);
+	if (state.stack) {
+		::operator delete(state.stack, std::align_val_t(64));
+	}
 }

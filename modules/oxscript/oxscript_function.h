@@ -65,7 +65,7 @@ public:
 
 	// The frame of a suspended call, as saved by yield.
 	struct CallState {
-		Variant *stack = nullptr; // raw storage for stack_size values
+		Variant *stack = nullptr; // raw storage for stack_size values, cache-line aligned
 		int stack_size = 0; // slots in stack
 		bool stack_live = false; // stack holds constructed values to destroy
 		Ref<OXScript> script; // the running script, kept loaded meanwhile
