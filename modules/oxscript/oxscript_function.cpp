@@ -670,6 +670,7 @@ OXScriptFunctionState *OXScriptFunction::_suspend(Frame &p_frame, int p_resume_i
 	cs.stack_size = _stack_size;
 	cs.stack_live = true;
 	cs.script = Ref<OXScript>(p_frame.script);
+	cs.function_name = name;
 	cs.instance = p_frame.instance;
 	cs.instance_id = p_frame.instance ? p_frame.instance->get_owner()->get_instance_id() : 0;
 	cs.ip = p_resume_ip;
@@ -1137,8 +1138,24 @@ end:
 
 // --- OXScriptFunctionState ---
 
+// A script replaces (and frees) a function it reloads; the suspended one
+// must still be in the script chain it ran in, found without touching it.
+// A call that ran without any script has nothing that could replace it.
+bool OXScriptFunctionState::_function_still_loaded() const {
+	if (state.script.is_null()) {
+		return true;
+	}
+	for (const OXScript *s = state.script.ptr(); s; s = s->get_base()) {
+		if (s->get_own_function(state.function_name) == function) {
+			return true;
+		}
+	}
+	return false;
+}
+
 Variant OXScriptFunctionState::_continue(const Variant &p_value) {
 	ERR_FAIL_COND_V(!function, Variant());
+	ERR_FAIL_COND_V(!_function_still_loaded(), Variant());
 	OXScriptInstance *instance = nullptr;
 	if (state.instance_id) {
 		Object *owner = ObjectDB::get_instance(state.instance_id);

@@ -69,6 +69,7 @@ public:
 		int stack_size = 0; // slots in stack
 		bool stack_live = false; // stack holds constructed values to destroy
 		Ref<OXScript> script; // the running script, kept loaded meanwhile
+		StringName function_name; // the suspended function's name, to find it again
 		// The instance (not counted: a state never keeps its instance alive)
 		// and its owner's id, checked before the call continues; 0 without.
 		OXScriptInstance *instance = nullptr;
@@ -172,6 +173,7 @@ class OXScriptFunctionState : public Reference {
 	OXScriptFunction::CallState state; // the saved frame
 	Ref<OXScriptFunctionState> first_state; // the first state of a chain of yields
 
+	bool _function_still_loaded() const;
 	Variant _continue(const Variant &p_value);
 	Variant _signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 

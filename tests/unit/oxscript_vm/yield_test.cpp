@@ -207,3 +207,23 @@ TEST(VMYield, SuspendedCallDoesNotKeepItsOwnerAlive) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VMYield, ReplacedFunctionIsNotResumed) {
+	YieldingOwner fixture;
+	Object *owner = memnew(Object);
+	OXScriptInstance *instance = fixture.script->instance_create(owner);
+	run(fixture.script->get_own_function("start"), {}, instance);
+	Ref<OXScriptFunctionState> state = state_of(instance->get_members()[0]);
+	// Reloading replaces wait(); its suspended call cannot continue.
+	Asm w("wait");
+	w.member();
+	w.op(OPCODE_END);
+	w.into(fixture.script.ptr());
+	EXPECT_TRUE(same(state->resume(), Variant()));
+	EXPECT_EQ(fixture.recorder->seen.size(), 0);
+	memdelete(owner);
+}
+
+} // namespace
