@@ -311,6 +311,14 @@ TEST(VMOpcodes, Accessors) {
 	EXPECT_EQ(String(f->get_global_name(-1)), "<errgname>");
 	EXPECT_EQ(String(OXScriptFunction().get_name()), "<anonymous>");
 	EXPECT_STREQ(opcode_name(OPCODE_CALL_SELF_BASE), "OPCODE_CALL_SELF_BASE");
+
+	// a enters at line 1, b at 2 and leaves at 3, a new b enters at 4.
+	f->set_stack_debug({ { 1, true, "a", 0 }, { 2, true, "b", 1 }, { 3, false, "b", 1 }, { 4, true, "b", 2 } });
+	typedef std::vector<std::pair<StringName, int>> Locals;
+	EXPECT_EQ(f->debug_get_stack_member_state(0), Locals());
+	EXPECT_EQ(f->debug_get_stack_member_state(2), (Locals{ { "a", 0 }, { "b", 1 } }));
+	EXPECT_EQ(f->debug_get_stack_member_state(3), (Locals{ { "a", 0 } }));
+	EXPECT_EQ(f->debug_get_stack_member_state(9), (Locals{ { "a", 0 }, { "b", 2 } }));
 	EXPECT_EQ(int(OPCODE_END), 39);
 }
 
