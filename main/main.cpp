@@ -22,6 +22,7 @@
 #include "core/version.h"
 #include "main/main_timer_sync.h"
 #include "main/startup_stand_ins.h"
+#include "modules/oxscript/register_types.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/register_scene_types.h"
@@ -738,6 +739,7 @@ Error Main::setup2(Thread::ID p_main_tid_override) {
 	}
 	ResourceLoader::load_translation_remaps();
 	ResourceLoader::load_path_remaps();
+	register_oxscript_types();
 
 	_start_success = true;
 	locale = String();
@@ -1028,6 +1030,7 @@ void Main::cleanup() {
 
 	os->clear_cmdline();
 
+	unregister_oxscript_types();
 	ResourceLoader::clear_translation_remaps();
 	ResourceLoader::clear_path_remaps();
 	unregister_text_resource_format();

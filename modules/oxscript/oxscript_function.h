@@ -1,0 +1,191 @@
+#pragma once
+
+// A compiled script function and the machine that runs it, and the state
+// object a function returns when it suspends itself with yield.
+
+#include "core/os/thread.h"
+#include "core/reference.h"
+#include "core/variant.h"
+#include "modules/oxscript/oxscript_opcodes.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class OXScript;
+class OXScriptInstance;
+class OXScriptFunctionState;
+
+// The declared type of an argument, a return value or a member.
+struct OXScriptDataType {
+	enum Kind {
+		BUILTIN, // a value type
+		NATIVE, // an engine class
+		SCRIPT, // a script of any language
+		OXSCRIPT, // an OXScript class
+	};
+	bool has_type = false; // false: any value
+	Kind kind = BUILTIN; // which of the three fields below applies
+	Variant::Type builtin_type = Variant::NIL; // the value type of BUILTIN
+	StringName native_type; // the engine class of NATIVE
+	// The script of SCRIPT and OXSCRIPT. Not counted: a function may name
+	// its own script, which owns the function; the compiler keeps named
+	// scripts loaded through its constants.
+	OXScript *script_type = nullptr;
+};
+
+class OXScriptFunction {
+public:
+	// Everything the compiler produces for one function.
+	struct Code {
+		StringName name; // the function's name
+		bool is_static = false; // runs without an instance
+		int rpc_mode = 0; // how the function may be called remotely
+		int argument_count = 0; // declared arguments, defaults included
+		std::vector<OXScriptDataType> argument_types; // one per argument, or empty
+		OXScriptDataType return_type; // the declared result type
+		std::vector<int> code; // opcode and operand words
+		std::vector<Variant> constants; // the local constant table
+		std::vector<StringName> global_names; // names used by named operands
+		// Where to start for each count of omitted arguments: entry m is the
+		// position that runs exactly the last m default assignments.
+		std::vector<int> default_arguments;
+		int stack_size = 0; // stack slots, arguments included
+		int call_size = 0; // the largest argument count of any call in the code
+		int initial_line = 0; // the line of the declaration
+	};
+
+	// A line of the stack debug records: a local entering or leaving scope.
+	struct StackDebug {
+		int line = 0; // where it happens
+		bool added = false; // true when the identifier enters scope
+		StringName identifier; // the local's name
+		int pos = 0; // its stack slot
+	};
+
+	// The frame of a suspended call, as saved by yield.
+	struct CallState {
+		Variant *stack = nullptr; // raw storage for stack_size values, cache-line aligned
+		int stack_size = 0; // slots in stack
+		bool stack_live = false; // stack holds constructed values to destroy
+		Ref<OXScript> script; // the running script, kept loaded meanwhile
+		StringName function_name; // the suspended function's name, to find it again
+		// The instance (not counted: a state never keeps its instance alive)
+		// and its owner's id, checked before the call continues; 0 without.
+		OXScriptInstance *instance = nullptr;
+		ObjectID instance_id = 0;
+		int ip = 0; // where the call continues
+		int line = 0; // the current line
+		int defarg = 0; // trailing arguments the caller omitted
+		Variant result; // the value passed in by the resume
+		Thread::ID thread_id = 0; // the thread that suspended the call
+	};
+
+private:
+	friend class OXScript;
+
+	// A remembered target of a call instruction: the function that a call by
+	// name on the given script resolved to, while the function epoch held.
+	// The same function may run on several threads at once, so a site is a
+	// small sequence lock: a writer makes version odd while it stores, and a
+	// reader uses what it read only when version was even and unchanged.
+	struct CallSite {
+		std::atomic<uint32_t> version{ 0 }; // odd while being written
+		std::atomic<const OXScript *> script{ nullptr }; // the callee's script
+		std::atomic<uint64_t> epoch{ 0 }; // OXScript::function_epoch when resolved; 0 for never
+		std::atomic<OXScriptFunction *> target{ nullptr }; // the function found, null for none
+	};
+
+	struct Frame;
+
+	StringName name = "<anonymous>"; // the function's name
+	StringName source; // the path of the script the function came from
+	OXScript *_script = nullptr; // the owning script (it owns this function)
+	bool _static = false; // runs without an instance
+	int rpc_mode = 0; // how the function may be called remotely
+	int _argument_count = 0; // declared arguments, defaults included
+	std::vector<OXScriptDataType> argument_types; // one per argument, or empty
+	OXScriptDataType return_type; // the declared result type
+	std::vector<int> code; // opcode and operand words
+	std::vector<Variant> constants; // the local constant table
+	std::vector<StringName> global_names; // names used by named operands
+	std::vector<int> default_arguments; // start positions by omitted count
+	int _default_arg_count = 0; // default_arguments.size() - 1, or 0
+	int _stack_size = 0; // stack slots, arguments included
+	int _call_size = 0; // argument pointers reserved for calls
+	int _initial_line = 0; // the line of the declaration
+	std::vector<StackDebug> stack_debug; // scope records, kept for a debugger
+	std::vector<int> call_site_index; // per code word: its CallSite, or -1
+	std::unique_ptr<CallSite[]> call_sites; // one per call instruction
+
+	Error _verify() const;
+	void _index_call_sites();
+	bool _check_arguments(const Variant **p_args, int p_argcount, Variant *p_stack, Variant::CallError &r_error) const;
+	Variant _run(Frame &p_frame);
+	Variant *_resolve_slow(Frame &p_frame, uint32_t p_address) const;
+	OXScriptFunction *_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name) const;
+	bool _call_parent(Frame &p_frame, const StringName &p_name, const Variant **p_args, int p_argcount, Variant *r_dst) const;
+	OXScriptFunctionState *_suspend(Frame &p_frame, int p_resume_ip);
+
+public:
+	// Installs compiled code after checking that every instruction is
+	// complete, every jump and default entry lands inside the code, and
+	// every table index is in range. ERR_INVALID_DATA leaves the function
+	// without code.
+	Error setup(Code &&p_code);
+
+	// Runs the function for p_instance (null for a static call); with
+	// p_state, continues the suspended call saved there instead.
+	Variant call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state = nullptr);
+
+	const StringName &get_name() const { return name; }
+	const StringName &get_source() const { return source; }
+	void set_source(const StringName &p_source) { source = p_source; }
+	OXScript *get_script() const { return _script; }
+	bool is_static() const { return _static; }
+	int get_rpc_mode() const { return rpc_mode; }
+	int get_initial_line() const { return _initial_line; }
+	const int *get_code() const { return code.data(); }
+	int get_code_size() const { return int(code.size()); }
+	int get_argument_count() const { return _argument_count; }
+	Variant get_constant(int p_idx) const;
+	StringName get_global_name(int p_idx) const;
+	int get_default_argument_count() const { return _default_arg_count; }
+	int get_default_argument_addr(int p_idx) const;
+	OXScriptDataType get_argument_type(int p_idx) const;
+	OXScriptDataType get_return_type() const { return return_type; }
+	int get_max_stack_size() const { return _stack_size; }
+	// The locals in scope at p_line as (name, stack slot) pairs.
+	std::vector<std::pair<StringName, int>> debug_get_stack_member_state(int p_line) const;
+	void set_stack_debug(std::vector<StackDebug> &&p_records) { stack_debug = std::move(p_records); }
+
+	// The script nesting depth of the calling thread.
+	static int get_call_depth();
+};
+
+// A suspended call. Resuming it continues the function after its yield.
+class OXScriptFunctionState : public Reference {
+	OXCLASS(OXScriptFunctionState, Reference);
+
+	friend class OXScriptFunction;
+
+	OXScriptFunction *function = nullptr; // the suspended function; null once resumed
+	OXScriptFunction::CallState state; // the saved frame
+	Ref<OXScriptFunctionState> first_state; // the first state of a chain of yields
+
+	bool _function_still_loaded() const;
+	Variant _continue(const Variant &p_value);
+	Variant _signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+
+protected:
+	static void _bind_methods();
+
+public:
+	// Continues the call with p_value as the result of its yield; returns
+	// what the function returned, or a new state when it yielded again.
+	Variant resume(const Variant &p_value = Variant());
+	// False once resumed; with p_extended, also when the instance is gone.
+	bool is_valid(bool p_extended = false) const;
+
+	~OXScriptFunctionState();
+};

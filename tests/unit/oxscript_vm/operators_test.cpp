@@ -1,0 +1,85 @@
+// Every operator over every pair of a spread of values: the machine's
+// result (through its integer and float fast paths where they apply) must
+// equal Variant::evaluate's exactly, also when the destination already
+// holds a value of the result's type or of another type.
+
+#include "vm_test_util.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+std::vector<Variant> sample_values() {
+	const int64_t big = std::numeric_limits<int64_t>::max();
+	const int64_t small = std::numeric_limits<int64_t>::min();
+	return {
+		Variant(), true, false,
+		0, 1, -1, 7, -7, 3, big, small, // ints, overflow at both ends
+		0.0, -0.0, 2.5, -3.75, 1e300, std::numeric_limits<double>::infinity(), std::nan(""),
+		"", "ab", "7", // strings
+		Vector2(1, 2), Vector2(0, 0), Vector3(1, 2, 3), Color(0.5, 0.25, 1, 1),
+		arr({ 1, "x" }), arr({}), Dictionary(), // containers
+	};
+}
+
+// A function computing p_op on its two arguments into a slot first set to p_initial.
+std::unique_ptr<OXScriptFunction> operator_function(Variant::Operator p_op, const Variant &p_initial) {
+	Asm a("op", 3, 2);
+	a.op(OPCODE_ASSIGN, { S(2), a.k(p_initial) });
+	a.op(OPCODE_OPERATOR, { int(p_op), S(0), S(1), S(2) });
+	a.op(OPCODE_RETURN, { S(2) });
+	return std::unique_ptr<OXScriptFunction>(a.build());
+}
+
+TEST(VMOperators, SameAsEvaluateForEveryPair) {
+	const std::vector<Variant> values = sample_values();
+	const std::vector<Variant> initials = { Variant(), 11, 1.5, false, "s" };
+	int checked = 0;
+	for (int op = 0; op < Variant::OP_MAX; op++) {
+		for (const Variant &initial : initials) {
+			std::unique_ptr<OXScriptFunction> f = operator_function(Variant::Operator(op), initial);
+			for (const Variant &x : values) {
+				for (const Variant &y : values) {
+					Variant want = initial;
+					bool valid;
+					Variant::evaluate(Variant::Operator(op), x, y, want, valid);
+					Variant got = run(f.get(), { x, y }).ret;
+					ASSERT_TRUE(same(got, want)) << text(Variant::get_operator_name(Variant::Operator(op))) << " on "
+												 << text(Variant::get_type_name(x.get_type())) << " " << text(x) << ", "
+												 << text(Variant::get_type_name(y.get_type())) << " " << text(y)
+												 << " into " << text(initial);
+					checked++;
+				}
+			}
+		}
+	}
+	EXPECT_GT(checked, 0);
+}
+
+TEST(VMOperators, IntegerEdges) {
+	const int64_t big = std::numeric_limits<int64_t>::max();
+	const int64_t small = std::numeric_limits<int64_t>::min();
+	struct Case {
+		Variant::Operator op;
+		Variant a, b, want;
+	};
+	const std::vector<Case> cases = {
+		{ Variant::OP_ADD, big, 1, small }, // wraps
+		{ Variant::OP_SUBTRACT, small, 1, big },
+		{ Variant::OP_MULTIPLY, big, 2, -2 },
+		{ Variant::OP_DIVIDE, 7, 2, 3 },
+		{ Variant::OP_DIVIDE, 7, 0, 11 }, // no result: the destination stays
+		{ Variant::OP_MODULE, 7, 0, 11 },
+		{ Variant::OP_DIVIDE, small, -1, small },
+		{ Variant::OP_DIVIDE, 7, 2.0, 3.5 },
+		{ Variant::OP_LESS, 2, 2.5, true },
+		{ Variant::OP_EQUAL, 2, 2.0, true },
+	};
+	for (const Case &c : cases) {
+		std::unique_ptr<OXScriptFunction> f = operator_function(c.op, 11);
+		EXPECT_TRUE(same(run(f.get(), { c.a, c.b }).ret, c.want)) << text(Variant::get_operator_name(c.op));
+	}
+}
+
+} // namespace
