@@ -180,6 +180,10 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 		// A class hook took it.
 	} else {
 		setvar(String(p_name), p_value, &valid);
+		if (!valid && script_instance) {
+			// Last chance: a placeholder of a broken script keeps the value.
+			script_instance->property_set_fallback(p_name, p_value, &valid);
+		}
 	}
 	if (r_valid) {
 		*r_valid = valid;
@@ -201,6 +205,9 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 		// A class hook answered.
 	} else {
 		ret = getvar(String(p_name), &valid);
+		if (!valid && script_instance) {
+			ret = script_instance->property_get_fallback(p_name, &valid);
+		}
 	}
 	if (r_valid) {
 		*r_valid = valid;

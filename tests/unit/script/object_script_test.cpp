@@ -140,6 +140,49 @@ TEST_F(ObjectScriptTest, AScriptThatCannotInstanceGetsItsPlaceholderOrNothing) {
 	EXPECT_EQ(script->instances, 0);
 }
 
+TEST_F(ObjectScriptTest, APlaceholderOfABrokenScriptKeepsUnknownProperties) {
+	Ref<Probe> probe;
+	probe.instance();
+	Ref<TestScript> script = make_script();
+	script->instanceable = false;
+	script->makes_placeholders = true;
+	script->placeholder_build_failed = true;
+	probe->set_script(script.get_ref_ptr());
+	bool valid = true;
+	probe->set("colour", "red", &valid);
+	EXPECT_FALSE(valid) << "the fallback keeps the value but reports the write invalid";
+	EXPECT_EQ(String(probe->get("colour", &valid)), "red");
+	EXPECT_TRUE(valid);
+	probe->get("shade", &valid);
+	EXPECT_FALSE(valid);
+}
+
+TEST_F(ObjectScriptTest, ScriptMethodsAreBoundForScripts) {
+	Ref<TestScript> script = make_script();
+	script->base_type = "Probe";
+	Ref<Probe> probe;
+	probe.instance();
+	probe->set_script(script.get_ref_ptr());
+	EXPECT_EQ(bool(script->call("can_instance")), true);
+	EXPECT_EQ(bool(script->call("instance_has", probe.ptr())), true);
+	EXPECT_EQ(bool(script->call("has_script_signal", "hit")), true);
+	EXPECT_EQ(StringName(script->call("get_instance_base_type")), StringName("Probe"));
+	EXPECT_EQ(int(script->call("reload")), int(OK));
+	EXPECT_EQ(take_errors(), "");
+
+	bool listed = false;
+	Vector<PropertyInfo> properties;
+	script->get_property_list(&properties);
+	for (const PropertyInfo &info : properties) {
+		if (info.name == "source_code") {
+			listed = true;
+			EXPECT_EQ(info.usage, uint32_t(PROPERTY_USAGE_NOEDITOR));
+		}
+		EXPECT_NE(info.name, "script") << "a script has no script property";
+	}
+	EXPECT_TRUE(listed);
+}
+
 TEST_F(ObjectScriptTest, SetScriptAndInstanceChecks) {
 	Ref<TestScript> script = make_script();
 	Object *obj = memnew(Object);

@@ -55,7 +55,7 @@ TEST_F(ScriptServerTest, GlobalClassTableRoundTrip) {
 	EXPECT_EQ(take_errors(), "");
 
 	// A fresh start reads the table back from the project file; an entry
-	// without all four keys is skipped.
+	// without all four keys, or no dictionary at all, is skipped.
 	ScriptServer::finish_languages();
 	EXPECT_FALSE(ScriptServer::is_global_class("Enemy"));
 	reload_settings();
@@ -66,6 +66,7 @@ TEST_F(ScriptServerTest, GlobalClassTableRoundTrip) {
 	partial["language"] = "TestLang";
 	partial["path"] = "res://partial.tsc";
 	classes.push_back(partial);
+	classes.push_back(42);
 	settings->set_setting("_global_script_classes", classes);
 	ScriptServer::init_languages();
 
