@@ -775,6 +775,8 @@ void *Object::get_script_instance_binding(int p_script_instance_binding) {
 }
 
 // Calls p_function with the language and its data for every set binding.
+// Languages unregister only after the objects they bound are gone, so an
+// index past the registered count has no language left to ask.
 template <class F>
 static void for_each_binding(void *const (&p_bindings)[Object::MAX_SCRIPT_INSTANCE_BINDINGS], F p_function) {
 	for (int i = 0; i < Object::MAX_SCRIPT_INSTANCE_BINDINGS; i++) {
