@@ -6,7 +6,7 @@
 #include "core/message_queue.h"
 #include "core/node_path.h"
 #include "core/object_db.h"
-#include "core/script_instance.h"
+#include "core/script_language.h"
 
 #include <vector>
 
@@ -59,15 +59,23 @@ static int leading_args(const Variant *const (&p_values)[CONVENIENCE_ARG_MAX], c
 }
 
 // --- Scripts ---
-// The script resource's own interface arrives with the script framework;
-// until then an attached script yields no instance and declares no signals.
 
-static ScriptInstance *create_script_instance(const RefPtr &, Object *) {
-	return nullptr;
+// A new instance of p_script for p_owner: a real one when the script can
+// make instances, else the script's placeholder (which may be none).
+static ScriptInstance *create_script_instance(const RefPtr &p_script, Object *p_owner) {
+	Ref<Script> s = p_script;
+	if (s.is_null()) {
+		return nullptr;
+	}
+	if (s->can_instance()) {
+		return s->instance_create(p_owner);
+	}
+	return s->placeholder_instance_create(p_owner);
 }
 
-static bool script_has_signal(const RefPtr &, const StringName &) {
-	return false;
+static bool script_has_signal(const RefPtr &p_script, const StringName &p_signal) {
+	Ref<Script> s = p_script;
+	return s.is_valid() && s->has_script_signal(p_signal);
 }
 
 // --- Class identity ---
@@ -130,6 +138,7 @@ Object::~Object() {
 	}
 	ObjectDB::remove_instance(this);
 	_instance_id = 0;
+	_free_script_bindings();
 }
 
 void Object::_postinitialize() {
@@ -171,6 +180,10 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 		// A class hook took it.
 	} else {
 		setvar(String(p_name), p_value, &valid);
+		if (!valid && script_instance) {
+			// Last chance: a placeholder of a broken script keeps the value.
+			script_instance->property_set_fallback(p_name, p_value, &valid);
+		}
 	}
 	if (r_valid) {
 		*r_valid = valid;
@@ -192,6 +205,9 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 		// A class hook answered.
 	} else {
 		ret = getvar(String(p_name), &valid);
+		if (!valid && script_instance) {
+			ret = script_instance->property_get_fallback(p_name, &valid);
+		}
 	}
 	if (r_valid) {
 		*r_valid = valid;
@@ -597,6 +613,10 @@ Variant Object::_emit_signal(const Variant **p_args, int p_argcount, Variant::Ca
 }
 
 void Object::get_signal_list(Vector<MethodInfo> *p_signals) const {
+	Ref<Script> s = script;
+	if (s.is_valid()) {
+		s->get_script_signal_list(p_signals);
+	}
 	ClassDB::get_signal_list(get_class_name(), p_signals);
 	for (auto E = signal_map.front(); E; E = E.next()) {
 		if (!E.value().user.name.empty()) {
@@ -735,6 +755,64 @@ void Object::set_script_and_instance(const RefPtr &p_script, ScriptInstance *p_i
 	ERR_FAIL_COND(script_instance != NULL || !script.is_null());
 	script = p_script;
 	script_instance = p_instance;
+}
+
+void *Object::get_script_instance_binding(int p_script_instance_binding) {
+	ERR_FAIL_INDEX_V(p_script_instance_binding, MAX_SCRIPT_INSTANCE_BINDINGS, nullptr);
+	void *&binding = language_bindings[p_script_instance_binding];
+	if (!binding) {
+		// get_language reports an index without a language.
+		ScriptLanguage *language = ScriptServer::get_language(p_script_instance_binding);
+		if (!language) {
+			return nullptr;
+		}
+		binding = language->alloc_instance_binding_data(this);
+		if (binding) {
+			binding_count++;
+		}
+	}
+	return binding;
+}
+
+// Calls p_function with the language and its data for every set binding.
+// Languages unregister only after the objects they bound are gone, so an
+// index past the registered count has no language left to ask.
+template <class F>
+static void for_each_binding(void *const (&p_bindings)[Object::MAX_SCRIPT_INSTANCE_BINDINGS], F p_function) {
+	for (int i = 0; i < Object::MAX_SCRIPT_INSTANCE_BINDINGS; i++) {
+		if (p_bindings[i] && i < ScriptServer::get_language_count()) {
+			p_function(ScriptServer::get_language(i), p_bindings[i]);
+		}
+	}
+}
+
+void Object::_script_bindings_refcount_incremented() {
+	if (binding_count == 0) {
+		return;
+	}
+	for_each_binding(language_bindings, [this](ScriptLanguage *p_language, void *) { p_language->refcount_incremented_instance_binding(this); });
+}
+
+bool Object::_script_bindings_refcount_decremented() {
+	bool may_die = true;
+	if (binding_count == 0) {
+		return may_die;
+	}
+	for_each_binding(language_bindings, [this, &may_die](ScriptLanguage *p_language, void *) {
+		may_die = p_language->refcount_decremented_instance_binding(this) && may_die;
+	});
+	return may_die;
+}
+
+void Object::_free_script_bindings() {
+	if (binding_count == 0) {
+		return;
+	}
+	for_each_binding(language_bindings, [](ScriptLanguage *p_language, void *p_data) { p_language->free_instance_binding_data(p_data); });
+	for (void *&binding : language_bindings) {
+		binding = nullptr;
+	}
+	binding_count = 0;
 }
 
 // --- Metadata ---

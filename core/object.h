@@ -143,6 +143,9 @@ public:
 		NOTIFICATION_PREDELETE = 1,
 	};
 
+	// How many script languages may keep their own data on one object.
+	static constexpr int MAX_SCRIPT_INSTANCE_BINDINGS = 8;
+
 private:
 	// A connected (target, method) pair: the key of a signal's slots.
 	struct SignalTarget {
@@ -178,6 +181,11 @@ private:
 	bool can_translate = true; // tr translates
 	bool queued_for_deletion = false; // set by the scene tree's delete queue
 	ScriptInstance *script_instance = nullptr; // owned; the attached script's instance
+	int binding_count = 0; // how many of language_bindings are set
+	void *language_bindings[MAX_SCRIPT_INSTANCE_BINDINGS] = {}; // per language index, owned by that language
+
+	// Each language frees its data for this dying object.
+	void _free_script_bindings();
 
 	friend void postinitialize_handler(Object *p_object);
 	friend bool predelete_handler(Object *p_object);
@@ -308,6 +316,12 @@ public:
 	void set_script_instance(ScriptInstance *p_instance);
 	ScriptInstance *get_script_instance() const { return script_instance; }
 	void set_script_and_instance(const RefPtr &p_script, ScriptInstance *p_instance);
+	// The data of the language at p_script_instance_binding for this object,
+	// made by the language on the first request.
+	void *get_script_instance_binding(int p_script_instance_binding);
+	// The Reference counting hooks tell each language's binding.
+	void _script_bindings_refcount_incremented();
+	bool _script_bindings_refcount_decremented();
 
 	// --- Metadata.
 	void set_meta(const String &p_name, const Variant &p_value);

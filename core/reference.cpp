@@ -27,8 +27,11 @@ bool Reference::reference() {
 			return false;
 		}
 	} while (!refcount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel, std::memory_order_relaxed));
-	if (count + 1 <= 2 && get_script_instance()) {
-		get_script_instance()->refcount_incremented();
+	if (count + 1 <= 2) {
+		if (get_script_instance()) {
+			get_script_instance()->refcount_incremented();
+		}
+		_script_bindings_refcount_incremented();
 	}
 	return true;
 }
@@ -39,8 +42,11 @@ bool Reference::unreference() {
 		ERR_FAIL_COND_V(count == 0, false);
 	} while (!refcount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel, std::memory_order_relaxed));
 	bool die = count == 1;
-	if (count - 1 <= 1 && get_script_instance()) {
-		die = get_script_instance()->refcount_decremented() && die;
+	if (count - 1 <= 1) {
+		if (get_script_instance()) {
+			die = get_script_instance()->refcount_decremented() && die;
+		}
+		die = _script_bindings_refcount_decremented() && die;
 	}
 	return die;
 }

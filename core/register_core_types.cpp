@@ -13,6 +13,7 @@
 #include "core/os/main_loop.h"
 #include "core/project_settings.h"
 #include "core/reference.h"
+#include "core/script_language.h"
 #include "core/translation.h"
 
 static _OS *_os = nullptr; // published to scripts as "OS"
@@ -24,6 +25,7 @@ static Ref<ResourceFormatImporter> resource_format_importer; // the ".import" re
 static void register_resource_types() {
 	ResourceCache::setup();
 	ClassDB::register_class<Resource>();
+	ClassDB::register_virtual_class<Script>();
 	ClassDB::register_virtual_class<ResourceInteractiveLoader>();
 	ClassDB::register_class<ResourceFormatLoader>();
 	ClassDB::register_class<ResourceFormatSaver>();

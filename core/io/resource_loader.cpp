@@ -6,7 +6,7 @@
 #include "core/os/file_access.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
-#include "core/script_instance.h"
+#include "core/script_language.h"
 #include "core/translation.h"
 #include "core/variant_parser.h"
 
@@ -538,7 +538,7 @@ bool ResourceLoader::_add_custom_loader(const String &p_script_path, Ref<Resourc
 	Ref<Resource> res = load(p_script_path);
 	ERR_FAIL_COND_V(res.is_null(), false);
 	ERR_FAIL_COND_V(!res->is_class("Script"), false);
-	StringName base = res->call("get_instance_base_type");
+	StringName base = Object::cast_to<Script>(res.ptr())->get_instance_base_type();
 	bool valid_type = ClassDB::is_parent_class(base, "ResourceFormatLoader");
 	ERR_FAIL_COND_V(!valid_type, false);
 	Object *obj = ClassDB::instance(base);
@@ -567,9 +567,17 @@ void ResourceLoader::remove_custom_resource_format_loader(const String &p_script
 	}
 }
 
-// STAND-IN: there is no script server, so there are no global script
-// classes to register (STUBS.md).
+// Every global script class that extends ResourceFormatLoader directly
+// becomes a loader.
 void ResourceLoader::add_custom_loaders() {
+	const StringName custom_loader_base_class = ResourceFormatLoader::get_static_class_name();
+	Vector<StringName> global_classes;
+	ScriptServer::get_global_class_list(&global_classes);
+	for (const StringName &class_name : global_classes) {
+		if (ScriptServer::get_global_class_base(class_name) == custom_loader_base_class) {
+			add_custom_resource_format_loader(ScriptServer::get_global_class_path(class_name));
+		}
+	}
 }
 
 void ResourceLoader::remove_custom_loaders() {

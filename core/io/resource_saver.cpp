@@ -7,7 +7,7 @@
 #include "core/os/file_access.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
-#include "core/script_instance.h"
+#include "core/script_language.h"
 
 #include <atomic>
 
@@ -141,7 +141,7 @@ bool ResourceSaver::add_custom_resource_format_saver(const String &p_script_path
 	Ref<Resource> res = ResourceLoader::load(p_script_path);
 	ERR_FAIL_COND_V(res.is_null(), false);
 	ERR_FAIL_COND_V(!res->is_class("Script"), false);
-	StringName base = res->call("get_instance_base_type");
+	StringName base = Object::cast_to<Script>(res.ptr())->get_instance_base_type();
 	bool valid_type = ClassDB::is_parent_class(base, "ResourceFormatSaver");
 	ERR_FAIL_COND_V(!valid_type, false);
 	Object *obj = ClassDB::instance(base);
@@ -162,9 +162,17 @@ void ResourceSaver::remove_custom_resource_format_saver(const String &p_script_p
 	}
 }
 
-// STAND-IN: there is no script server, so there are no global script
-// classes to register (STUBS.md).
+// Every global script class that extends ResourceFormatSaver directly
+// becomes a saver.
 void ResourceSaver::add_custom_savers() {
+	const StringName custom_saver_base_class = ResourceFormatSaver::get_static_class_name();
+	Vector<StringName> global_classes;
+	ScriptServer::get_global_class_list(&global_classes);
+	for (const StringName &class_name : global_classes) {
+		if (ScriptServer::get_global_class_base(class_name) == custom_saver_base_class) {
+			add_custom_resource_format_saver(ScriptServer::get_global_class_path(class_name));
+		}
+	}
 }
 
 void ResourceSaver::remove_custom_savers() {
