@@ -23,7 +23,7 @@ struct ObjectNames {
 	StringName script_changed = SNAME("script_changed"); // emitted by set_script
 };
 
-static const ObjectNames &names() {
+static _FORCE_INLINE_ const ObjectNames &names() {
 	static const ObjectNames object_names;
 	return object_names;
 }
@@ -143,6 +143,7 @@ bool Object::_predelete() {
 	notification(NOTIFICATION_PREDELETE, true);
 	if (delete_verdict) {
 		class_name_cache = nullptr;
+		method_table = nullptr;
 	}
 	return delete_verdict;
 }
@@ -283,6 +284,19 @@ void Object::setvar(const Variant &, const Variant &, bool *r_valid) {
 
 // --- Calls ---
 
+MethodBind *Object::_find_method(const StringName &p_method) const {
+	if (method_table && method_table_generation == ClassDB::get_method_generation()) {
+		return method_table->find(p_method);
+	}
+	if (!class_name_cache) {
+		// Under construction or being deleted: the class seen is the level
+		// running now, so nothing is kept.
+		return ClassDB::get_method(get_class_name(), p_method);
+	}
+	method_table = ClassDB::get_method_table(*class_name_cache, &method_table_generation);
+	return method_table ? method_table->find(p_method) : nullptr;
+}
+
 Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
 	if (p_method == names().free) {
@@ -306,7 +320,7 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 				break;
 		}
 	}
-	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
+	MethodBind *method = _find_method(p_method);
 	if (!method) {
 		r_error.error = Variant::CallError::CALL_INVALID_METHOD;
 		return Variant();
@@ -341,7 +355,7 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 			return;
 		}
 	}
-	if (MethodBind *method = ClassDB::get_method(get_class_name(), p_method)) {
+	if (MethodBind *method = _find_method(p_method)) {
 		Variant::CallError error;
 		method->call(this, p_args, p_argcount, error);
 	}
@@ -349,7 +363,7 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 
 void Object::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
 	const ObjectID id = _instance_id;
-	if (MethodBind *method = ClassDB::get_method(get_class_name(), p_method)) {
+	if (MethodBind *method = _find_method(p_method)) {
 		Variant::CallError error;
 		method->call(this, p_args, p_argcount, error);
 		// The native method may have freed this object.
@@ -369,7 +383,7 @@ bool Object::has_method(const StringName &p_method) const {
 	if (script_instance && script_instance->has_method(p_method)) {
 		return true;
 	}
-	return ClassDB::get_method(get_class_name(), p_method) != nullptr;
+	return _find_method(p_method) != nullptr;
 }
 
 void Object::get_method_list(Vector<MethodInfo> *p_list) const {

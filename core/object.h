@@ -26,6 +26,8 @@
 #include <list>
 #include <type_traits>
 
+class MethodBind;
+class MethodTable;
 class ScriptInstance;
 
 // The class a member function pointer belongs to: the class that declared
@@ -178,12 +180,15 @@ private:
 	bool can_translate = true; // tr translates
 	bool queued_for_deletion = false; // set by the scene tree's delete queue
 	ScriptInstance *script_instance = nullptr; // owned; the attached script's instance
+	mutable const MethodTable *method_table = nullptr; // the class's flattened methods, taken on the first call after post-initialisation
+	mutable uint64_t method_table_generation = 0; // the registry's method generation method_table belongs to
 
 	friend void postinitialize_handler(Object *p_object);
 	friend bool predelete_handler(Object *p_object);
 	void _postinitialize();
 	bool _predelete();
-
+	// The native method of this object's class called p_method, or null.
+	MethodBind *_find_method(const StringName &p_method) const;
 
 	// Bound forms of the native operations for scripts.
 	Variant _call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
