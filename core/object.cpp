@@ -8,6 +8,7 @@
 #include "core/object_db.h"
 #include "core/script_instance.h"
 
+#include <atomic>
 #include <vector>
 
 // Usage bit that keeps the metadata entry out of editors.
@@ -46,6 +47,17 @@ public:
 	ArgPointers &operator=(const ArgPointers &) = delete;
 	const Variant *&operator[](int p_index) { return ptrs[p_index]; }
 	const Variant **data() { return ptrs; }
+};
+
+// Objects destroyed so far in the process, on any thread.
+static std::atomic<uint64_t> objects_destroyed{ 0 };
+
+// Tells whether any object has been destroyed since it was made.
+class DeathWatch {
+	const uint64_t start = objects_destroyed.load(std::memory_order_acquire); // the count when made
+
+public:
+	bool any() const { return objects_destroyed.load(std::memory_order_acquire) != start; }
 };
 
 // Points at the leading non-Nil values of a convenience call; gives their count.
@@ -112,6 +124,7 @@ Object::~Object() {
 	script_instance = nullptr;
 	// Outgoing connections leave their targets' lists.
 	for (auto E = signal_map.front(); E; E = E.next()) {
+		_freeze_emissions(&E.value(), true);
 		const VMap<SignalTarget, SignalSlot> &slots = E.value().slot_map;
 		for (int i = 0; i < slots.size(); i++) {
 			const SignalSlot &slot = slots.getv(i);
@@ -130,6 +143,7 @@ Object::~Object() {
 	}
 	ObjectDB::remove_instance(this);
 	_instance_id = 0;
+	objects_destroyed.fetch_add(1, std::memory_order_release);
 }
 
 void Object::_postinitialize() {
@@ -468,6 +482,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 		E = signal_map.insert(p_signal, SignalData());
 	}
 	SignalData *s = &E.value();
+	_freeze_emissions(s);
 	SignalTarget target{ p_to_object->get_instance_id(), p_to_method };
 	if (SignalSlot *existing = s->slot_map.getptr(target)) {
 		if (p_flags & CONNECT_REFERENCE_COUNTED) {
@@ -500,10 +515,11 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 	SignalData *s = E ? &E.value() : nullptr;
 	ERR_FAIL_COND(!s);
 	SignalTarget target{ p_to_object->get_instance_id(), p_to_method };
-	SignalSlot *slot = s->slot_map.getptr(target);
-	if (!slot) {
+	if (!s->slot_map.has(target)) {
 		ERR_FAIL();
 	}
+	_freeze_emissions(s);
+	SignalSlot *slot = s->slot_map.getptr(target);
 	if (!p_force) {
 		// An ordinary connection (count 0) goes now; a reference-counted one
 		// made n times stays through n disconnects.
@@ -515,6 +531,7 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 	p_to_object->connections.erase(slot->position);
 	s->slot_map.erase(target);
 	if (s->slot_map.empty() && s->user.name.empty()) {
+		_freeze_emissions(s, true);
 		signal_map.erase(E);
 	}
 }
@@ -532,6 +549,21 @@ bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const
 	return s->slot_map.has(SignalTarget{ p_to_object->get_instance_id(), p_to_method });
 }
 
+void Object::_freeze_emissions(SignalData *p_signal, bool p_detach) {
+	for (Emission *e = p_signal->emissions; e; e = e->outer) {
+		if (e->slots == &p_signal->slot_map) {
+			e->frozen = p_signal->slot_map; // shares the array, which the live map then copies before changing
+			e->slots = &e->frozen;
+		}
+		if (p_detach) {
+			e->signal = nullptr;
+		}
+	}
+	if (p_detach) {
+		p_signal->emissions = nullptr;
+	}
+}
+
 Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount) {
 	if (block_signals) {
 		return ERR_CANT_ACQUIRE_RESOURCE;
@@ -540,28 +572,38 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	if (!E) {
 		return ERR_UNAVAILABLE;
 	}
-	// The copy shares the slot array: connections made or removed by the
-	// called methods do not change this emission, and it stays valid even if
-	// the emitter dies.
-	const VMap<SignalTarget, SignalSlot> slots = E.value().slot_map;
+	// Connections made or removed by the called methods do not change this
+	// emission: they freeze it first (see _freeze_emissions).
+	Emission emission;
+	emission.signal = &E.value();
+	emission.slots = &emission.signal->slot_map;
+	emission.outer = emission.signal->emissions;
+	emission.signal->emissions = &emission;
+	// Every target in the slots is alive now (a dying object drops its
+	// connections). Until some object dies, its pointer can be trusted; after
+	// that, each one is looked up again by id.
+	const DeathWatch deaths;
 	const ObjectID self_id = _instance_id;
 	Error result = OK;
 	std::vector<SignalTarget> one_shots;
-	for (int i = 0; i < slots.size(); i++) {
-		const SignalTarget &target = slots.getk(i);
-		Object *to = ObjectDB::get_instance(target.id);
+	for (int i = 0; i < emission.slots->size(); i++) {
+		const SignalTarget &target = emission.slots->getk(i);
+		const Connection &c = emission.slots->getv(i).conn;
+		Object *to = deaths.any() ? ObjectDB::get_instance(target.id) : c.target;
 		if (!to) {
 			continue; // freed by an earlier target of this emission
 		}
-		const SignalSlot &slot = slots.getv(i);
-		const Connection &c = slot.conn;
 		const int argc = p_argcount + c.binds.size();
-		ArgPointers args(argc);
-		for (int j = 0; j < p_argcount; j++) {
-			args[j] = p_args[j];
-		}
-		for (int j = 0; j < c.binds.size(); j++) {
-			args[p_argcount + j] = &c.binds[j];
+		ArgPointers bound(c.binds.empty() ? 0 : argc);
+		const Variant **args = p_args;
+		if (!c.binds.empty()) {
+			for (int j = 0; j < p_argcount; j++) {
+				bound[j] = p_args[j];
+			}
+			for (int j = 0; j < c.binds.size(); j++) {
+				bound[p_argcount + j] = &c.binds[j];
+			}
+			args = bound.data();
 		}
 		if (c.flags & CONNECT_ONESHOT) {
 			one_shots.push_back(target);
@@ -569,22 +611,26 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		if (c.flags & CONNECT_DEFERRED) {
 			MessageQueue *queue = MessageQueue::get_singleton();
 			ERR_CONTINUE(!queue);
-			queue->push_call(target.id, c.method, args.data(), argc, true);
+			queue->push_call(target.id, c.method, args, argc, true);
 			continue;
 		}
 		Variant::CallError ce;
-		to->call(c.method, args.data(), argc, ce);
-		if (ObjectDB::get_instance(self_id) != this) {
-			// The emitter died in the handler; its arguments may have gone with it.
+		to->call(c.method, args, argc, ce);
+		if (deaths.any() && ObjectDB::get_instance(self_id) != this) {
+			// The emitter died in the handler (its record is gone, the
+			// emission holds the frozen slots); the arguments may have gone too.
 			return result;
 		}
-		if (ce.error != Variant::CallError::CALL_OK && ObjectDB::get_instance(target.id) == to) {
+		if (ce.error != Variant::CallError::CALL_OK && (!deaths.any() || ObjectDB::get_instance(target.id) == to)) {
 			if (ce.error == Variant::CallError::CALL_INVALID_METHOD && !ClassDB::class_exists(to->get_class_name())) {
 				continue;
 			}
-			ERR_PRINT("Error calling method from signal '" + String(p_name) + "': " + Variant::get_call_error_text(to, c.method, args.data(), argc, ce));
+			ERR_PRINT("Error calling method from signal '" + String(p_name) + "': " + Variant::get_call_error_text(to, c.method, args, argc, ce));
 			result = ERR_METHOD_NOT_FOUND;
 		}
+	}
+	if (emission.signal) {
+		emission.signal->emissions = emission.outer;
 	}
 	for (const SignalTarget &target : one_shots) {
 		// A target that died has already dropped its connections.
