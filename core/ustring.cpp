@@ -415,8 +415,9 @@ CharString String::utf8() const {
 	return cs;
 }
 
+// A plain line on standard error, without the error report's prefix.
 static void utf8_error(const char *p_what) {
-	print_line(String("Unicode error: ") + p_what);
+	print_error(String("Unicode error: ") + p_what);
 }
 
 // Bytes in the sequence a lead byte announces (1 to 6), or 0 for a byte that
