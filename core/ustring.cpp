@@ -928,11 +928,9 @@ String rtosfix(double p_val) {
 // zero below half the smallest subnormal.
 static double scaled_decimal(uint64_t p_mantissa, int p_exponent) {
 	char text[48]; // 20 digits, 'e', a sign and 10 digits
-	char *end = std::to_chars(text, text + sizeof(text), p_mantissa).ptr;
-	*end++ = 'e';
-	end = std::to_chars(end, text + sizeof(text), p_exponent).ptr;
+	const int length = snprintf(text, sizeof(text), "%llue%d", (unsigned long long)p_mantissa, p_exponent);
 	double value = 0.0;
-	if (std::from_chars(text, end, value).ec == std::errc::result_out_of_range) {
+	if (std::from_chars(text, text + length, value).ec == std::errc::result_out_of_range) {
 		value = p_exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
 	}
 	return value;
