@@ -185,6 +185,7 @@ private:
 		SignalData() {}
 		SignalData(const SignalData &p_from) : user(p_from.user), slot_map(p_from.slot_map) {}
 		SignalData &operator=(const SignalData &p_from) {
+			_freeze_emissions(this);
 			user = p_from.user;
 			slot_map = p_from.slot_map;
 			return *this;
