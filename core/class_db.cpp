@@ -11,9 +11,50 @@ NameMap<StringName> ClassDB::resource_base_extensions;
 NameMap<NameMap<Variant>> ClassDB::default_values;
 ClassDB::APIType ClassDB::current_api = ClassDB::API_CORE;
 std::shared_mutex ClassDB::lock;
+std::vector<std::unique_ptr<MethodTable>> ClassDB::method_tables;
+std::atomic<uint64_t> ClassDB::method_generation{ 1 };
+bool ClassDB::method_tables_handed_out = false;
 
 typedef std::shared_lock<std::shared_mutex> ReadLock;
 typedef std::unique_lock<std::shared_mutex> WriteLock;
+
+// --- Flattened method tables ---
+
+MethodTable::MethodTable(const std::vector<const NameMap<MethodBind *> *> &p_levels, uint64_t p_generation) : generation(p_generation) {
+	size_t count = 0;
+	for (const NameMap<MethodBind *> *level : p_levels) {
+		count += size_t(level->size());
+	}
+	size_t capacity = 8;
+	while (capacity < count * 2) {
+		capacity *= 2;
+	}
+	entries.resize(capacity);
+	for (const NameMap<MethodBind *> *level : p_levels) {
+		for (auto E = level->front(); E; E = E.next()) {
+			_put(E.key(), E.value());
+		}
+	}
+}
+
+// Adds p_name unless a nearer class already gave it a binder.
+void MethodTable::_put(const StringName &p_name, MethodBind *p_method) {
+	const void *key = p_name.data_unique_pointer();
+	if (!key) {
+		if (!unnamed) {
+			unnamed = p_method;
+		}
+		return;
+	}
+	const size_t mask = entries.size() - 1;
+	size_t i = _slot_of(key, mask);
+	while (entries[i].name && entries[i].name != key) {
+		i = (i + 1) & mask;
+	}
+	if (!entries[i].name) {
+		entries[i] = { key, p_method };
+	}
+}
 
 // --- Helpers (the caller holds the lock) ---
 
@@ -30,6 +71,32 @@ MethodBind *ClassDB::_get_method(const ClassInfo *p_type, const StringName &p_na
 		}
 	}
 	return nullptr;
+}
+
+const MethodTable *ClassDB::_current_method_table(const ClassInfo *p_type) {
+	const MethodTable *table = p_type->method_table;
+	return table && table->get_generation() == method_generation.load(std::memory_order_relaxed) ? table : nullptr;
+}
+
+// The caller holds the write lock.
+const MethodTable *ClassDB::_build_method_table(ClassInfo *p_type) {
+	std::vector<const NameMap<MethodBind *> *> levels;
+	for (const ClassInfo *type = p_type; type; type = type->parent_info) {
+		levels.push_back(&type->method_map);
+	}
+	method_tables.push_back(std::make_unique<MethodTable>(levels, method_generation.load(std::memory_order_relaxed)));
+	p_type->method_table = method_tables.back().get();
+	return p_type->method_table;
+}
+
+// The caller holds the write lock. Stale tables stay allocated until cleanup,
+// so a caller still probing one never reads freed memory. Binds made before
+// any table was handed out (the usual start-up) cost nothing.
+void ClassDB::_invalidate_method_tables() {
+	if (method_tables_handed_out) {
+		method_generation.fetch_add(1, std::memory_order_release);
+		method_tables_handed_out = false;
+	}
 }
 
 bool ClassDB::_is_parent_class(const StringName &p_class, const StringName &p_inherits) {
@@ -88,6 +155,7 @@ MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const M
 	p_bind->set_default_arguments(defaults);
 	p_bind->set_hint_flags(int(p_flags));
 	type->method_map.insert(p_definition.name, p_bind);
+	_invalidate_method_tables();
 	return p_bind;
 }
 
@@ -185,6 +253,33 @@ void ClassDB::set_class_enabled(const StringName &p_class, bool p_enable) {
 MethodBind *ClassDB::get_method(const StringName &p_class, const StringName &p_name) {
 	ReadLock read(lock);
 	return _get_method(_find(p_class), p_name);
+}
+
+const MethodTable *ClassDB::get_method_table(const StringName &p_class, uint64_t *r_generation) {
+	{
+		ReadLock read(lock);
+		const ClassInfo *type = _find(p_class);
+		if (!type) {
+			return nullptr;
+		}
+		// Handed out before, so method_tables_handed_out is already set.
+		if (const MethodTable *table = _current_method_table(type)) {
+			*r_generation = table->get_generation();
+			return table;
+		}
+	}
+	WriteLock write(lock);
+	ClassInfo *type = _find(p_class);
+	if (!type) {
+		return nullptr;
+	}
+	const MethodTable *table = _current_method_table(type);
+	if (!table) {
+		table = _build_method_table(type);
+	}
+	method_tables_handed_out = true;
+	*r_generation = table->get_generation();
+	return table;
 }
 
 bool ClassDB::has_method(const StringName &p_class, const StringName &p_method, bool p_no_inheritance) {
@@ -681,6 +776,10 @@ void ClassDB::cleanup() {
 		}
 	}
 	classes.clear();
+	// Objects holding a table see the generation move on before it is freed.
+	method_generation.fetch_add(1, std::memory_order_release);
+	method_tables_handed_out = false;
+	method_tables.clear();
 	compat_classes.clear();
 	resource_base_extensions.clear();
 	default_values.clear();

@@ -14,6 +14,8 @@
 #include "core/global_lock.h"
 #include "core/method_bind.h"
 
+#include <atomic>
+#include <memory>
 #include <shared_mutex>
 #include <vector>
 
@@ -39,6 +41,48 @@ MethodDefinition _method_definition(const char *p_name, const A &...p_args) {
 #define D_METHOD(...) _method_definition(__VA_ARGS__)
 // A default value for a trailing parameter of bind_method.
 #define DEFVAL(m_defval) (Variant(m_defval))
+
+// The methods callable on one class, inherited ones folded in (the nearest
+// class's binder wins), so that a call by name costs one probe. Keyed by the
+// names' identities; never changed once built. A table belongs to one method
+// generation of the registry and is stale once the generation moves on.
+class MethodTable {
+	// One slot of the open-addressed table.
+	struct Entry {
+		const void *name = nullptr; // the name's identity; null for a free slot
+		MethodBind *method = nullptr; // the binder called by that name
+	};
+
+	std::vector<Entry> entries; // a power of two long, at most half full
+	MethodBind *unnamed = nullptr; // a binder bound under the empty name, if any
+	uint64_t generation = 0; // the registry's method generation it was built for
+
+	static size_t _slot_of(const void *p_name, size_t p_mask) {
+		// Entries are allocated, so the low bits carry little; mix them all in.
+		uint64_t h = uint64_t(uintptr_t(p_name)) * 0x9e3779b97f4a7c15ull;
+		return size_t(h >> 32) & p_mask;
+	}
+	void _put(const StringName &p_name, MethodBind *p_method);
+
+public:
+	// p_levels: the method maps from the class up to the root.
+	MethodTable(const std::vector<const NameMap<MethodBind *> *> &p_levels, uint64_t p_generation);
+
+	uint64_t get_generation() const { return generation; }
+	_FORCE_INLINE_ MethodBind *find(const StringName &p_name) const {
+		const void *key = p_name.data_unique_pointer();
+		if (!key) {
+			return unnamed;
+		}
+		const size_t mask = entries.size() - 1;
+		for (size_t i = _slot_of(key, mask);; i = (i + 1) & mask) {
+			const Entry &e = entries[i];
+			if (e.name == key || !e.name) {
+				return e.method;
+			}
+		}
+	}
+};
 
 class ClassDB {
 public:
@@ -69,6 +113,7 @@ public:
 		Vector<PropertyInfo> property_list; // in registration order, groups included
 		NameMap<PropertySetGet> property_setget; // accessors by property name
 		Vector<MethodInfo> virtual_methods; // methods scripts may implement
+		const MethodTable *method_table = nullptr; // the flattened methods, owned by method_tables; may be stale
 		StringName inherits; // parent class name
 		StringName name; // this class's name
 		bool disabled = false; // a disabled class cannot be instanced
@@ -88,12 +133,18 @@ private:
 	static NameMap<NameMap<Variant>> default_values; // class to property defaults, filled lazily
 	static APIType current_api; // given to classes added from now on
 	static std::shared_mutex lock; // guards every table
+	static std::vector<std::unique_ptr<MethodTable>> method_tables; // every flattened table built, current or stale
+	static std::atomic<uint64_t> method_generation; // moves on when a method is bound after tables were handed out
+	static bool method_tables_handed_out; // some table of the current generation was handed out
 
 	// Helpers for callers that hold the lock.
 	static ClassInfo *_find(const StringName &p_class);
 	static MethodBind *_get_method(const ClassInfo *p_type, const StringName &p_name);
 	static bool _is_parent_class(const StringName &p_class, const StringName &p_inherits);
 	static void _set_creation(const StringName &p_class, Object *(*p_creation_func)());
+	static const MethodTable *_current_method_table(const ClassInfo *p_type);
+	static const MethodTable *_build_method_table(ClassInfo *p_type);
+	static void _invalidate_method_tables();
 
 public:
 	// Adds T and its ancestors, exposes it and lets it be instanced by name.
@@ -142,6 +193,10 @@ public:
 	// failure.
 	static MethodBind *bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const MethodDefinition &p_definition, const Variant **p_defs, int p_defcount);
 	static MethodBind *get_method(const StringName &p_class, const StringName &p_name);
+	// The flattened methods of p_class (null for an unknown class), valid
+	// while get_method_generation() gives the value stored in r_generation.
+	static const MethodTable *get_method_table(const StringName &p_class, uint64_t *r_generation);
+	_FORCE_INLINE_ static uint64_t get_method_generation() { return method_generation.load(std::memory_order_acquire); }
 	static bool has_method(const StringName &p_class, const StringName &p_method, bool p_no_inheritance = false);
 	static void set_method_flags(const StringName &p_class, const StringName &p_method, int p_flags);
 	// Virtual declarations first, then bound methods, from the class up.

@@ -4,10 +4,7 @@ std::atomic<int> MethodBind::last_id{ 0 };
 
 MethodBind::MethodBind() : bind_id(last_id.fetch_add(1, std::memory_order_relaxed)) {}
 
-const Variant &MethodBind::argument_or_default(int p_index, const Variant **p_args, int p_argcount) const {
-	if (p_index < p_argcount) {
-		return *p_args[p_index];
-	}
+const Variant &MethodBind::default_or_nil(int p_index) const {
 	const int stored = argument_count - 1 - p_index;
 	if (stored >= 0 && stored < default_arguments.size()) {
 		return default_arguments[stored];

@@ -32,7 +32,11 @@ protected:
 	void set_const(bool p_const) { is_const = p_const; }
 	void set_returns(bool p_returns) { has_result = p_returns; }
 	// The value for parameter p_index: the given argument, else its default, else Nil.
-	const Variant &argument_or_default(int p_index, const Variant **p_args, int p_argcount) const;
+	_FORCE_INLINE_ const Variant &argument_or_default(int p_index, const Variant **p_args, int p_argcount) const {
+		return p_index < p_argcount ? *p_args[p_index] : default_or_nil(p_index);
+	}
+	// The default of parameter p_index, or Nil when it has none.
+	const Variant &default_or_nil(int p_index) const;
 
 public:
 	// The class whose member this binds.

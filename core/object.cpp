@@ -8,6 +8,7 @@
 #include "core/object_db.h"
 #include "core/script_language.h"
 
+#include <atomic>
 #include <vector>
 
 // Usage bit that keeps the metadata entry out of editors.
@@ -23,7 +24,7 @@ struct ObjectNames {
 	StringName script_changed = SNAME("script_changed"); // emitted by set_script
 };
 
-static const ObjectNames &names() {
+static _FORCE_INLINE_ const ObjectNames &names() {
 	static const ObjectNames object_names;
 	return object_names;
 }
@@ -46,6 +47,17 @@ public:
 	ArgPointers &operator=(const ArgPointers &) = delete;
 	const Variant *&operator[](int p_index) { return ptrs[p_index]; }
 	const Variant **data() { return ptrs; }
+};
+
+// Objects destroyed so far in the process, on any thread.
+static std::atomic<uint64_t> objects_destroyed{ 0 };
+
+// Tells whether any object has been destroyed since it was made.
+class DeathWatch {
+	const uint64_t start = objects_destroyed.load(std::memory_order_acquire); // the count when made
+
+public:
+	bool any() const { return objects_destroyed.load(std::memory_order_acquire) != start; }
 };
 
 // Points at the leading non-Nil values of a convenience call; gives their count.
@@ -120,6 +132,7 @@ Object::~Object() {
 	script_instance = nullptr;
 	// Outgoing connections leave their targets' lists.
 	for (auto E = signal_map.front(); E; E = E.next()) {
+		_freeze_emissions(&E.value(), true);
 		const VMap<SignalTarget, SignalSlot> &slots = E.value().slot_map;
 		for (int i = 0; i < slots.size(); i++) {
 			const SignalSlot &slot = slots.getv(i);
@@ -139,6 +152,7 @@ Object::~Object() {
 	ObjectDB::remove_instance(this);
 	_instance_id = 0;
 	_free_script_bindings();
+	objects_destroyed.fetch_add(1, std::memory_order_release);
 }
 
 void Object::_postinitialize() {
@@ -152,6 +166,7 @@ bool Object::_predelete() {
 	notification(NOTIFICATION_PREDELETE, true);
 	if (delete_verdict) {
 		class_name_cache = nullptr;
+		method_table = nullptr;
 	}
 	return delete_verdict;
 }
@@ -299,6 +314,19 @@ void Object::setvar(const Variant &, const Variant &, bool *r_valid) {
 
 // --- Calls ---
 
+MethodBind *Object::_find_method(const StringName &p_method) const {
+	if (method_table && method_table_generation == ClassDB::get_method_generation()) {
+		return method_table->find(p_method);
+	}
+	if (!class_name_cache) {
+		// Under construction or being deleted: the class seen is the level
+		// running now, so nothing is kept.
+		return ClassDB::get_method(get_class_name(), p_method);
+	}
+	method_table = ClassDB::get_method_table(*class_name_cache, &method_table_generation);
+	return method_table ? method_table->find(p_method) : nullptr;
+}
+
 Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
 	if (p_method == names().free) {
@@ -322,7 +350,7 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 				break;
 		}
 	}
-	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
+	MethodBind *method = _find_method(p_method);
 	if (!method) {
 		r_error.error = Variant::CallError::CALL_INVALID_METHOD;
 		return Variant();
@@ -357,7 +385,7 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 			return;
 		}
 	}
-	if (MethodBind *method = ClassDB::get_method(get_class_name(), p_method)) {
+	if (MethodBind *method = _find_method(p_method)) {
 		Variant::CallError error;
 		method->call(this, p_args, p_argcount, error);
 	}
@@ -365,7 +393,7 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 
 void Object::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
 	const ObjectID id = _instance_id;
-	if (MethodBind *method = ClassDB::get_method(get_class_name(), p_method)) {
+	if (MethodBind *method = _find_method(p_method)) {
 		Variant::CallError error;
 		method->call(this, p_args, p_argcount, error);
 		// The native method may have freed this object.
@@ -385,7 +413,7 @@ bool Object::has_method(const StringName &p_method) const {
 	if (script_instance && script_instance->has_method(p_method)) {
 		return true;
 	}
-	return ClassDB::get_method(get_class_name(), p_method) != nullptr;
+	return _find_method(p_method) != nullptr;
 }
 
 void Object::get_method_list(Vector<MethodInfo> *p_list) const {
@@ -470,6 +498,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 		E = signal_map.insert(p_signal, SignalData());
 	}
 	SignalData *s = &E.value();
+	_freeze_emissions(s);
 	SignalTarget target{ p_to_object->get_instance_id(), p_to_method };
 	if (SignalSlot *existing = s->slot_map.getptr(target)) {
 		if (p_flags & CONNECT_REFERENCE_COUNTED) {
@@ -502,10 +531,11 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 	SignalData *s = E ? &E.value() : nullptr;
 	ERR_FAIL_COND(!s);
 	SignalTarget target{ p_to_object->get_instance_id(), p_to_method };
-	SignalSlot *slot = s->slot_map.getptr(target);
-	if (!slot) {
+	if (!s->slot_map.has(target)) {
 		ERR_FAIL();
 	}
+	_freeze_emissions(s);
+	SignalSlot *slot = s->slot_map.getptr(target);
 	if (!p_force) {
 		// An ordinary connection (count 0) goes now; a reference-counted one
 		// made n times stays through n disconnects.
@@ -517,6 +547,7 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 	p_to_object->connections.erase(slot->position);
 	s->slot_map.erase(target);
 	if (s->slot_map.empty() && s->user.name.empty()) {
+		_freeze_emissions(s, true);
 		signal_map.erase(E);
 	}
 }
@@ -534,6 +565,21 @@ bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const
 	return s->slot_map.has(SignalTarget{ p_to_object->get_instance_id(), p_to_method });
 }
 
+void Object::_freeze_emissions(SignalData *p_signal, bool p_detach) {
+	for (Emission *e = p_signal->emissions; e; e = e->outer) {
+		if (e->slots == &p_signal->slot_map) {
+			e->frozen = p_signal->slot_map; // shares the array, which the live map then copies before changing
+			e->slots = &e->frozen;
+		}
+		if (p_detach) {
+			e->signal = nullptr;
+		}
+	}
+	if (p_detach) {
+		p_signal->emissions = nullptr;
+	}
+}
+
 Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount) {
 	if (block_signals) {
 		return ERR_CANT_ACQUIRE_RESOURCE;
@@ -542,28 +588,38 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	if (!E) {
 		return ERR_UNAVAILABLE;
 	}
-	// The copy shares the slot array: connections made or removed by the
-	// called methods do not change this emission, and it stays valid even if
-	// the emitter dies.
-	const VMap<SignalTarget, SignalSlot> slots = E.value().slot_map;
+	// Connections made or removed by the called methods do not change this
+	// emission: they freeze it first (see _freeze_emissions).
+	Emission emission;
+	emission.signal = &E.value();
+	emission.slots = &emission.signal->slot_map;
+	emission.outer = emission.signal->emissions;
+	emission.signal->emissions = &emission;
+	// Every target in the slots is alive now (a dying object drops its
+	// connections). Until some object dies, its pointer can be trusted; after
+	// that, each one is looked up again by id.
+	const DeathWatch deaths;
 	const ObjectID self_id = _instance_id;
 	Error result = OK;
 	std::vector<SignalTarget> one_shots;
-	for (int i = 0; i < slots.size(); i++) {
-		const SignalTarget &target = slots.getk(i);
-		Object *to = ObjectDB::get_instance(target.id);
+	for (int i = 0; i < emission.slots->size(); i++) {
+		const SignalTarget &target = emission.slots->getk(i);
+		const Connection &c = emission.slots->getv(i).conn;
+		Object *to = deaths.any() ? ObjectDB::get_instance(target.id) : c.target;
 		if (!to) {
 			continue; // freed by an earlier target of this emission
 		}
-		const SignalSlot &slot = slots.getv(i);
-		const Connection &c = slot.conn;
 		const int argc = p_argcount + c.binds.size();
-		ArgPointers args(argc);
-		for (int j = 0; j < p_argcount; j++) {
-			args[j] = p_args[j];
-		}
-		for (int j = 0; j < c.binds.size(); j++) {
-			args[p_argcount + j] = &c.binds[j];
+		ArgPointers bound(c.binds.empty() ? 0 : argc);
+		const Variant **args = p_args;
+		if (!c.binds.empty()) {
+			for (int j = 0; j < p_argcount; j++) {
+				bound[j] = p_args[j];
+			}
+			for (int j = 0; j < c.binds.size(); j++) {
+				bound[p_argcount + j] = &c.binds[j];
+			}
+			args = bound.data();
 		}
 		if (c.flags & CONNECT_ONESHOT) {
 			one_shots.push_back(target);
@@ -571,22 +627,26 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		if (c.flags & CONNECT_DEFERRED) {
 			MessageQueue *queue = MessageQueue::get_singleton();
 			ERR_CONTINUE(!queue);
-			queue->push_call(target.id, c.method, args.data(), argc, true);
+			queue->push_call(target.id, c.method, args, argc, true);
 			continue;
 		}
 		Variant::CallError ce;
-		to->call(c.method, args.data(), argc, ce);
-		if (ObjectDB::get_instance(self_id) != this) {
-			// The emitter died in the handler; its arguments may have gone with it.
+		to->call(c.method, args, argc, ce);
+		if (deaths.any() && ObjectDB::get_instance(self_id) != this) {
+			// The emitter died in the handler (its record is gone, the
+			// emission holds the frozen slots); the arguments may have gone too.
 			return result;
 		}
-		if (ce.error != Variant::CallError::CALL_OK && ObjectDB::get_instance(target.id) == to) {
+		if (ce.error != Variant::CallError::CALL_OK && (!deaths.any() || ObjectDB::get_instance(target.id) == to)) {
 			if (ce.error == Variant::CallError::CALL_INVALID_METHOD && !ClassDB::class_exists(to->get_class_name())) {
 				continue;
 			}
-			ERR_PRINT("Error calling method from signal '" + String(p_name) + "': " + Variant::get_call_error_text(to, c.method, args.data(), argc, ce));
+			ERR_PRINT("Error calling method from signal '" + String(p_name) + "': " + Variant::get_call_error_text(to, c.method, args, argc, ce));
 			result = ERR_METHOD_NOT_FOUND;
 		}
+	}
+	if (emission.signal) {
+		emission.signal->emissions = emission.outer;
 	}
 	for (const SignalTarget &target : one_shots) {
 		// A target that died has already dropped its connections.

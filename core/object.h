@@ -26,6 +26,8 @@
 #include <list>
 #include <type_traits>
 
+class MethodBind;
+class MethodTable;
 class ScriptInstance;
 
 // The class a member function pointer belongs to: the class that declared
@@ -163,12 +165,39 @@ private:
 		std::list<Connection>::iterator position; // its entry in the target's connections
 	};
 
+	struct SignalData;
+
+	// An emission in progress. It walks the signal's live slots until they
+	// are about to change (or the signal record goes); then it is given the
+	// slots as they were, so edits made by the called methods wait for the
+	// next emission.
+	struct Emission {
+		const VMap<SignalTarget, SignalSlot> *slots = nullptr; // the live slots, or frozen once they change
+		VMap<SignalTarget, SignalSlot> frozen; // the slots as the emission began, once the live ones changed
+		SignalData *signal = nullptr; // the record it is linked into; null once the record is gone
+		Emission *outer = nullptr; // an emission of the same signal this one runs inside
+	};
+
 	// A signal of this object: declared by the user, or a class or script
 	// signal that got its first connection.
 	struct SignalData {
 		MethodInfo user; // a user signal's description; empty name otherwise
 		VMap<SignalTarget, SignalSlot> slot_map; // sorted by target
+		Emission *emissions = nullptr; // the innermost emission in progress, not copied with the record
+
+		SignalData() {}
+		SignalData(const SignalData &p_from) : user(p_from.user), slot_map(p_from.slot_map) {}
+		SignalData &operator=(const SignalData &p_from) {
+			_freeze_emissions(this);
+			user = p_from.user;
+			slot_map = p_from.slot_map;
+			return *this;
+		}
 	};
+
+	// Gives every emission walking p_signal's live slots a frozen copy; with
+	// p_detach the emissions also forget the record, which is about to go.
+	static void _freeze_emissions(SignalData *p_signal, bool p_detach = false);
 
 	NameMap<SignalData> signal_map; // signal name to its record
 	std::list<Connection> connections; // connections that target this object
@@ -186,12 +215,15 @@ private:
 
 	// Each language frees its data for this dying object.
 	void _free_script_bindings();
+	mutable const MethodTable *method_table = nullptr; // the class's flattened methods, taken on the first call after post-initialisation
+	mutable uint64_t method_table_generation = 0; // the registry's method generation method_table belongs to
 
 	friend void postinitialize_handler(Object *p_object);
 	friend bool predelete_handler(Object *p_object);
 	void _postinitialize();
 	bool _predelete();
-
+	// The native method of this object's class called p_method, or null.
+	MethodBind *_find_method(const StringName &p_method) const;
 
 	// Bound forms of the native operations for scripts.
 	Variant _call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);

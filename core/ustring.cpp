@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 const CharType String::_null = 0;
 
@@ -415,8 +416,9 @@ CharString String::utf8() const {
 	return cs;
 }
 
+// A plain line on standard error, without the error report's prefix.
 static void utf8_error(const char *p_what) {
-	print_line(String("Unicode error: ") + p_what);
+	print_error(String("Unicode error: ") + p_what);
 }
 
 // Bytes in the sequence a lead byte announces (1 to 6), or 0 for a byte that
@@ -921,17 +923,30 @@ String rtosfix(double p_val) {
 // ---------------------------------------------------------------------------
 // Text to numbers
 
+// p_mantissa times ten to the p_exponent, rounded to the nearest double
+// (ties to even), subnormals included: infinity above the largest double,
+// zero below half the smallest subnormal.
+static double scaled_decimal(uint64_t p_mantissa, int p_exponent) {
+	char text[48]; // 20 digits, 'e', a sign and 10 digits
+	const int length = snprintf(text, sizeof(text), "%llue%d", (unsigned long long)p_mantissa, p_exponent);
+	double value = 0.0;
+	if (std::from_chars(text, text + length, value).ec == std::errc::result_out_of_range) {
+		value = p_exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+	}
+	return value;
+}
+
 // The engine's decimal reader. Skips leading spaces, tabs and newlines, then
 // reads an optional sign, digits with at most one '.', and an optional
 // exponent ('e' or 'E', optional sign, digits; without digits the number
 // ends before the 'e'). At most 18 significant digits are used; the rest
-// only move the exponent. The scale is applied with the powers of ten picked
-// by the bits of the exponent, whose magnitude is clamped to 511. Without
+// only move the exponent, whose magnitude is clamped to 511. The value is
+// the digits kept times that power of ten, rounded once to the nearest
+// double. Without
 // any digit the result is 0 and *r_end is p_text.
 template <class C>
 static double built_in_strtod(const C *p_text, const C **r_end = nullptr) {
 	static const int max_exponent = 511;
-	static const double powers_of_10[] = { 10., 100., 1.0e4, 1.0e8, 1.0e16, 1.0e32, 1.0e64, 1.0e128, 1.0e256 };
 	// Exponent counts saturate here, far beyond anything the clamp lets through.
 	static const int exponent_cap = 100000;
 
@@ -1005,16 +1020,7 @@ static double built_in_strtod(const C *p_text, const C **r_end = nullptr) {
 		ERR_PRINT("Exponent too high");
 		exponent = exponent > 0 ? max_exponent : -max_exponent;
 	}
-	double value = double(mantissa);
-	if (mantissa != 0) { // zero stays zero, whatever the scale
-		double scale = 1.0;
-		for (int bits = exponent < 0 ? -exponent : exponent, i = 0; bits; bits >>= 1, i++) {
-			if (bits & 1) {
-				scale *= powers_of_10[i];
-			}
-		}
-		value = exponent < 0 ? value / scale : value * scale;
-	}
+	const double value = mantissa != 0 ? scaled_decimal(mantissa, exponent) : 0.0; // zero stays zero, whatever the scale
 	return negative ? -value : value;
 }
 

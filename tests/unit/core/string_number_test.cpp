@@ -224,6 +224,32 @@ TEST(StringNumber, ToDouble) {
 	EXPECT_TRUE(std::signbit(String("-0").to_double()));
 }
 
+TEST(StringNumber, ToDoubleRoundsToTheNearestDouble) {
+	struct Case {
+		const char *text;
+		double value; // the literal, which the compiler rounds correctly
+	} cases[] = {
+		{ "0.1", 0.1 },
+		{ "0.3", 0.3 },
+		{ "9007199254740993", 9007199254740992.0 }, // halfway: ties to even
+		{ "9007199254740995", 9007199254740996.0 },
+		{ "1.7976931348623157e308", std::numeric_limits<double>::max() },
+		{ "1.7976931348623159e308", INF }, // past the largest double
+		{ "2.2250738585072014e-308", std::numeric_limits<double>::min() },
+		{ "2.2250738585072009e-308", 2.2250738585072009e-308 }, // the largest subnormal
+		{ "1e-320", 1e-320 },
+		{ "-1e-320", -1e-320 },
+		{ "4.9406564584124654e-324", std::numeric_limits<double>::denorm_min() },
+		{ "3e-324", std::numeric_limits<double>::denorm_min() },
+		{ "2e-324", 0.0 }, // below half the smallest subnormal
+		{ "123456789012345678e-340", 123456789012345678e-340 },
+		{ "0.0000123456789012345678999", 0.0000123456789012345678 }, // digits past 18 are dropped
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(String(c.text).to_double(), c.value) << c.text;
+	}
+}
+
 TEST(StringNumber, ToDoubleClampsHugeExponents) {
 	struct Case {
 		const char *text;

@@ -84,12 +84,15 @@ TEST(StringUtf8, DecoderErrors) {
 		zero_ended.push_back(0);
 		for (int len : { int(c.bytes.size()), -1 }) {
 			String target = "kept";
-			bool failed = false;
-			std::string out = captured_output([&] { failed = target.parse_utf8(reinterpret_cast<const char *>(zero_ended.data()), len); });
+			testing::internal::CaptureStdout();
+			testing::internal::CaptureStderr();
+			const bool failed = target.parse_utf8(reinterpret_cast<const char *>(zero_ended.data()), len);
+			const std::string out = testing::internal::GetCapturedStdout();
+			const std::string err = testing::internal::GetCapturedStderr();
 			EXPECT_TRUE(failed) << c.message;
 			EXPECT_EQ(target, "kept") << c.message;
-			EXPECT_EQ(occurrences(out, "Unicode error: "), 1) << out;
-			EXPECT_EQ(occurrences(out, std::string("Unicode error: ") + c.message + "\n"), 1) << out;
+			EXPECT_EQ(out, "") << c.message; // errors go to standard error only
+			EXPECT_EQ(err, std::string("Unicode error: ") + c.message + "\n");
 		}
 	}
 }
@@ -108,6 +111,7 @@ TEST(StringUtf8, DecoderLengthsAndByteOrderMark) {
 		{ "a\0b", 3, "a" },
 		{ "", -1, "" },
 		{ "\xC3\xA9t\xC3\xA9", -1, "\xC3\xA9t\xC3\xA9" },
+		{ "A\xEF\xBB\xBF" "B\xEF\xBB\xBF", -1, "A\xEF\xBB\xBF" "B\xEF\xBB\xBF" }, // U+FEFF past the start is text
 	};
 	for (const Case &c : cases) {
 		String target = "old";

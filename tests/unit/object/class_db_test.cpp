@@ -87,6 +87,21 @@ public:
 	int value() const { return 1; }
 };
 
+// Classes whose methods are bound while objects of them are being called.
+class LateBase : public Object {
+	OXCLASS(LateBase, Object);
+
+public:
+	int one() const { return 1; }
+};
+
+class LateChild : public LateBase {
+	OXCLASS(LateChild, LateBase);
+
+public:
+	int two() const { return 2; }
+};
+
 // Registers the test classes once.
 void register_test_classes() {
 	static const bool registered = (ClassDB::register_virtual_class<Shape>(), ClassDB::register_class<Gadget>(), ClassDB::register_class<SmallGadget>(), true);
@@ -137,6 +152,31 @@ TEST_F(ClassDBTest, DefaultArgumentsFillFromTheEnd) {
 	EXPECT_FALSE(bind->has_default_argument(0));
 	EXPECT_EQ(int(bind->get_default_argument(1)), 2);
 	memdelete(g);
+}
+
+TEST_F(ClassDBTest, CallsSeeMethodsBoundLater) {
+	ClassDB::register_class<LateChild>();
+	LateChild *child = memnew(LateChild);
+	LateBase *base = memnew(LateBase);
+	// What "value" gives on the child and on the base (Nil: no such method),
+	// checked after each binding step.
+	auto expect_values = [&](const Variant &p_child, const Variant &p_base, const char *p_step) {
+		for (Object *obj : { (Object *)child, (Object *)base }) {
+			const Variant expected = obj == child ? p_child : p_base;
+			const bool exists = expected.get_type() != Variant::NIL;
+			Variant::CallError ce;
+			EXPECT_EQ(obj->call("value", nullptr, 0, ce), expected) << p_step;
+			EXPECT_EQ(ce.error, exists ? Variant::CallError::CALL_OK : Variant::CallError::CALL_INVALID_METHOD) << p_step;
+			EXPECT_EQ(obj->has_method("value"), exists) << p_step;
+		}
+	};
+	expect_values(Variant(), Variant(), "nothing bound");
+	ClassDB::bind_method(D_METHOD("value"), &LateBase::one);
+	expect_values(1, 1, "bound on the base"); // inherited by the child
+	ClassDB::bind_method(D_METHOD("value"), &LateChild::two);
+	expect_values(2, 1, "bound on the child too"); // the nearer class wins
+	memdelete(base);
+	memdelete(child);
 }
 
 TEST_F(ClassDBTest, ParametersAndResultsConvert) {

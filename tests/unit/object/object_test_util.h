@@ -149,6 +149,7 @@ public:
 	Object *victim = nullptr; // freed by "free_victim"
 	Object *emitter = nullptr; // the emitter "disconnect_other" and "connect_other" edit
 	Object *other = nullptr; // the target they disconnect or connect
+	bool reentered = false; // "reemit" has emitted once
 
 	// Records its name and its arguments.
 	Variant record(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
@@ -176,6 +177,23 @@ public:
 		trace().push_back(name + ".connect_other");
 		emitter->connect("fired", other, "record");
 	}
+	// Drops its own connection and other's, leaving the signal unconnected.
+	void disconnect_all() {
+		trace().push_back(name + ".disconnect_all");
+		emitter->disconnect("fired", this, "disconnect_all");
+		emitter->disconnect("fired", other, "record");
+	}
+	// The first time emits "fired" again from inside; inside, connects other.
+	void reemit() {
+		trace().push_back(name + ".reemit");
+		if (!reentered) {
+			reentered = true;
+			emitter->emit_signal("fired");
+		} else if (other) {
+			emitter->connect("fired", other, "record");
+			other = nullptr;
+		}
+	}
 
 protected:
 	static void _bind_methods() {
@@ -184,6 +202,8 @@ protected:
 		ClassDB::bind_method(D_METHOD("free_self"), &Receiver::free_self);
 		ClassDB::bind_method(D_METHOD("disconnect_other"), &Receiver::disconnect_other);
 		ClassDB::bind_method(D_METHOD("connect_other"), &Receiver::connect_other);
+		ClassDB::bind_method(D_METHOD("disconnect_all"), &Receiver::disconnect_all);
+		ClassDB::bind_method(D_METHOD("reemit"), &Receiver::reemit);
 	}
 };
 

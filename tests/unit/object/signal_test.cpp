@@ -211,6 +211,36 @@ TEST(Signals, EditsDuringEmissionWaitForTheNextOne) {
 	EXPECT_EQ(trace(), Trace{ "added()" });
 }
 
+TEST(Signals, EmissionsKeepTheirSlotsThroughNestingAndRemovedRecords) {
+	// The last connection goes mid-emission, taking the signal's record.
+	{
+		Scene scene;
+		Receiver *editor = scene.receiver("editor");
+		Receiver *dropped = scene.receiver("dropped");
+		editor->emitter = scene.emitter;
+		editor->other = dropped;
+		scene.emitter->connect("fired", editor, "disconnect_all");
+		scene.emitter->connect("fired", dropped, "record");
+		EXPECT_EQ(emit(scene.emitter, 1), OK);
+		EXPECT_EQ(trace(), (Trace{ "editor.disconnect_all", "dropped(1)" }));
+		EXPECT_EQ(emit(scene.emitter), ERR_UNAVAILABLE);
+	}
+	// A nested emission of the same signal connects a target: neither the
+	// inner nor the outer emission calls it, the next one does.
+	{
+		Scene scene;
+		Receiver *r = scene.receiver("r");
+		Receiver *later = scene.receiver("later");
+		r->emitter = scene.emitter;
+		r->other = later;
+		scene.emitter->connect("fired", r, "reemit");
+		emit(scene.emitter);
+		EXPECT_EQ(trace(), (Trace{ "r.reemit", "r.reemit" }));
+		emit(scene.emitter);
+		EXPECT_EQ(trace(), (Trace{ "r.reemit", "later()" }));
+	}
+}
+
 TEST(Signals, TargetFreedByAnEarlierTargetIsSkipped) {
 	Scene scene;
 	Receiver *killer = scene.receiver("killer");
