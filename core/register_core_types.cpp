@@ -1,6 +1,7 @@
 #include "core/register_core_types.h"
 
 #include "core/bind/core_bind.h"
+#include "core/bind/core_bind_json.h"
 #include "core/class_db.h"
 #include "core/engine.h"
 #include "core/io/config_file.h"
@@ -13,6 +14,7 @@
 
 static _OS *_os = nullptr; // published to scripts as "OS"
 static _Engine *_engine = nullptr; // published to scripts as "Engine"
+static _JSON *_json = nullptr; // published to scripts as "JSON"
 
 void register_core_types() {
 	ClassDB::register_class<Object>();
@@ -25,14 +27,18 @@ void register_core_types() {
 	ClassDB::register_class<MainLoop>();
 	ClassDB::register_class<_OS>();
 	ClassDB::register_class<_Engine>();
+	ClassDB::register_class<JSONParseResult>();
+	ClassDB::register_class<_JSON>();
 	_os = memnew(_OS);
 	_engine = memnew(_Engine);
+	_json = memnew(_JSON);
 }
 
 void register_core_singletons() {
 	Engine::get_singleton()->add_singleton(Engine::Singleton{ "ProjectSettings", ProjectSettings::get_singleton() });
 	Engine::get_singleton()->add_singleton(Engine::Singleton{ "OS", _OS::get_singleton() });
 	Engine::get_singleton()->add_singleton(Engine::Singleton{ "Engine", _Engine::get_singleton() });
+	Engine::get_singleton()->add_singleton(Engine::Singleton{ "JSON", _JSON::get_singleton() });
 }
 
 void unregister_core_types() {
@@ -40,6 +46,8 @@ void unregister_core_types() {
 	_os = nullptr;
 	memdelete(_engine);
 	_engine = nullptr;
+	memdelete(_json);
+	_json = nullptr;
 	ObjectDB::cleanup();
 	ClassDB::cleanup();
 }
