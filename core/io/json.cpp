@@ -4,6 +4,7 @@
 #include "core/dictionary.h"
 #include "core/error_macros.h"
 #include "core/pool_vector.h"
+#include "core/variant_internal.h"
 
 #include <algorithm>
 #include <charconv>
@@ -34,6 +35,10 @@ enum TokenType {
 const char *const token_names[TK_MAX] = { "'{'", "'}'", "'['", "']'", "identifier", "string", "number", "':'", "','", "EOF" };
 
 const CharType REPLACEMENT_CHARACTER = 0xFFFD;
+// Slots of the reader's key cache (a power of two), and the longest key
+// it keeps.
+const int KEY_CACHE_SIZE = 256;
+const int MAX_CACHED_KEY = 32;
 
 // One token. Only the field of its kind is meaningful.
 struct Token {
@@ -80,6 +85,7 @@ class Reader {
 	int index = 0; // next character to read
 	int depth = 0; // arrays and objects currently open
 	std::vector<CharType> scratch; // decoded characters of a string with escapes
+	String key_cache[KEY_CACHE_SIZE]; // recent keys, by a hash of their text
 
 	Error fail(const String &p_message) {
 		error = p_message;
@@ -94,7 +100,8 @@ class Reader {
 	Error fail_hex4(int p_at);
 	CharType unicode_escape(int p_code, int &r_at) const;
 	Error read_escape(int &r_at);
-	Error read_string(Token &r_token);
+	Error read_string(Token &r_token, bool p_key);
+	String key_text(const CharType *p_chars, int p_count);
 	Error read_number(Token &r_token);
 	Error read_identifier(Token &r_token);
 	Error parse_object(Dictionary &r_dict);
@@ -106,11 +113,12 @@ public:
 
 	Reader(const CharType *p_text, int p_length) : text(p_text), length(p_length) {}
 
-	Error get_token(Token &r_token);
+	// Reads the next token; p_key marks where an object key may stand.
+	Error get_token(Token &r_token, bool p_key = false);
 	Error parse_value(Token &p_token, Variant &r_value);
 };
 
-Error Reader::get_token(Token &r_token) {
+Error Reader::get_token(Token &r_token, bool p_key) {
 	while (index < length) {
 		CharType c = text[index];
 		switch (c) {
@@ -147,7 +155,7 @@ Error Reader::get_token(Token &r_token) {
 				return OK;
 			case '"':
 				index++;
-				return read_string(r_token);
+				return read_string(r_token, p_key);
 			default:
 				break;
 		}
@@ -263,8 +271,25 @@ Error Reader::read_escape(int &r_at) {
 	return OK;
 }
 
+// The String of a key's text. Objects repeat their keys, so short keys
+// come from a small cache and share their buffer.
+String Reader::key_text(const CharType *p_chars, int p_count) {
+	if (p_count > MAX_CACHED_KEY) {
+		return make_string(p_chars, p_count);
+	}
+	uint32_t hash = 2166136261u;
+	for (int i = 0; i < p_count; i++) {
+		hash = (hash ^ uint32_t(p_chars[i])) * 16777619u;
+	}
+	String &slot = key_cache[(hash ^ (hash >> 15)) & (KEY_CACHE_SIZE - 1)];
+	if (slot.length() != p_count || memcmp(slot.c_str(), p_chars, size_t(p_count) * sizeof(CharType)) != 0) {
+		slot = make_string(p_chars, p_count);
+	}
+	return slot;
+}
+
 // Reads a string whose opening quote is just behind the index.
-Error Reader::read_string(Token &r_token) {
+Error Reader::read_string(Token &r_token, bool p_key) {
 	r_token.type = TK_STRING;
 	int start = index;
 	int at = index;
@@ -273,7 +298,7 @@ Error Reader::read_string(Token &r_token) {
 		at++;
 	}
 	if (at < length && text[at] == '"') {
-		r_token.text = make_string(text + start, at - start);
+		r_token.text = p_key ? key_text(text + start, at - start) : make_string(text + start, at - start);
 		index = at + 1;
 		return OK;
 	}
@@ -380,7 +405,7 @@ Error Reader::parse_object(Dictionary &r_dict) {
 	bool need_comma = false;
 	Token token;
 	while (index < length) {
-		Error err = get_token(token);
+		Error err = get_token(token, !need_comma);
 		if (err != OK) {
 			return err;
 		}
@@ -457,6 +482,8 @@ Error Reader::parse_array(Array &r_array) {
 // Longest text the writer makes, in characters: a String's buffer stays
 // below 2 GiB.
 const int64_t MAX_TEXT = (int64_t(1) << 29) - 16;
+// Characters the writer's buffer grows by at a time.
+const int GROWTH_STEP = 1 << 14;
 
 // Writes JSON text into one growing buffer.
 class Writer {
@@ -469,6 +496,8 @@ class Writer {
 	int indent_length; // its length; 0 writes everything on one line
 	bool sort_keys; // dictionary keys in Variant order rather than insertion order
 	std::vector<const void *> open; // identities of the containers being written
+	std::vector<const Variant *> key_stack; // keys of the dictionaries being written, outermost first
+	std::vector<int> order_stack; // for each dictionary being written, its key indices in writing order
 
 	bool reserve(int p_more);
 	void put(CharType p_char) {
@@ -505,16 +534,19 @@ public:
 	String finish();
 };
 
+// Grows the buffer's size by at least p_more characters. The size grows
+// in steps of GROWTH_STEP: a String's storage doubles on its own, and
+// growing its size only this far keeps its zeroing of new characters in
+// the cache and off the pages not written yet.
 bool Writer::reserve(int p_more) {
 	if (failed) {
 		return false;
 	}
-	int64_t need = int64_t(used) + p_more + 1;
-	if (need > MAX_TEXT) {
+	int64_t grown = int64_t(used) + p_more + GROWTH_STEP;
+	if (grown > MAX_TEXT) {
 		failed = true;
 	}
-	ERR_FAIL_COND_V(need > MAX_TEXT, false);
-	int64_t grown = std::max<int64_t>(need, std::min<int64_t>(int64_t(capacity) * 2 + 64, MAX_TEXT));
+	ERR_FAIL_COND_V(grown > MAX_TEXT, false);
 	if (buffer.resize(int(grown)) != OK) {
 		failed = true;
 		return false;
@@ -604,6 +636,15 @@ void Writer::put_real(double p_value) {
 		put_ascii("null", 4);
 		return;
 	}
+	// Whole numbers in int64 range have no decimals to write.
+	if (p_value == std::trunc(p_value) && std::fabs(p_value) < 9.2e18) {
+		if (p_value == 0 && std::signbit(p_value)) {
+			put_ascii("-0", 2);
+		} else {
+			put_int(int64_t(p_value));
+		}
+		return;
+	}
 	// Sign, up to 309 integer digits, the point and six decimals.
 	char digits[330];
 	std::to_chars_result res = std::to_chars(digits, digits + sizeof(digits), p_value, std::chars_format::fixed, 6);
@@ -648,25 +689,35 @@ void Writer::put_list(int p_count, int p_level, Element p_element) {
 }
 
 void Writer::put_dictionary(const Dictionary &p_dict, int p_level) {
-	std::vector<const Variant *> keys;
-	keys.reserve(p_dict.size());
+	// The values are taken whole, in the keys' order: a lookup per key costs
+	// more. The keys go on a stack shared by all levels, then get sorted.
+	int count = p_dict.size();
+	size_t base = key_stack.size();
 	for (const Variant *key = p_dict.next(); key; key = p_dict.next(key)) {
-		keys.push_back(key);
+		key_stack.push_back(key);
 	}
-	if (sort_keys && keys.size() > 1) {
-		std::stable_sort(keys.begin(), keys.end(), [](const Variant *a, const Variant *b) { return *a < *b; });
+	// Sorting moves the keys, so each carries its value's index, held in
+	// a parallel stack.
+	size_t order_base = order_stack.size();
+	for (int i = 0; i < count; i++) {
+		order_stack.push_back(i);
+	}
+	if (sort_keys && count > 1) {
+		const Variant *const *keys = key_stack.data() + base;
+		std::stable_sort(order_stack.begin() + order_base, order_stack.end(), [keys](int a, int b) { return *keys[a] < *keys[b]; });
 	}
 	put('{');
 	put_line_end();
-	for (size_t i = 0; i < keys.size(); i++) {
+	for (int i = 0; i < count; i++) {
 		if (i) {
 			put(',');
 			put_line_end();
 		}
 		put_indent(p_level + 1);
-		const Variant &key = *keys[i];
+		int index = order_stack[order_base + i];
+		const Variant &key = *key_stack[base + index];
 		if (key.get_type() == Variant::STRING) {
-			put_value(key, p_level + 1);
+			put_string(*VariantInternal::get_string(&key));
 		} else {
 			put_string(key.operator String());
 		}
@@ -676,6 +727,8 @@ void Writer::put_dictionary(const Dictionary &p_dict, int p_level) {
 		}
 		put_value(*p_dict.getptr(key), p_level + 1);
 	}
+	key_stack.resize(base);
+	order_stack.resize(order_base);
 	put_line_end();
 	put_indent(p_level);
 	put('}');
@@ -687,23 +740,30 @@ void Writer::put_value(const Variant &p_value, int p_level) {
 			put_ascii("null", 4);
 			break;
 		case Variant::BOOL:
-			put_ascii(bool(p_value) ? "true" : "false");
+			if (*VariantInternal::get_bool(&p_value)) {
+				put_ascii("true", 4);
+			} else {
+				put_ascii("false", 5);
+			}
 			break;
 		case Variant::INT:
-			put_int(int64_t(p_value));
+			put_int(*VariantInternal::get_int(&p_value));
 			break;
 		case Variant::REAL:
-			put_real(double(p_value));
+			put_real(*VariantInternal::get_float(&p_value));
+			break;
+		case Variant::STRING:
+			put_string(*VariantInternal::get_string(&p_value));
 			break;
 		case Variant::ARRAY: {
-			Array array = p_value;
+			const Array &array = *VariantInternal::get_array(&p_value);
 			if (enter(array.id())) {
 				put_list(array.size(), p_level, [&](int i) { put_value(array[i], p_level + 1); });
 				open.pop_back();
 			}
 		} break;
 		case Variant::DICTIONARY: {
-			Dictionary dict = p_value;
+			const Dictionary &dict = *VariantInternal::get_dictionary(&p_value);
 			if (enter(dict.id())) {
 				put_dictionary(dict, p_level);
 				open.pop_back();

@@ -80,6 +80,7 @@ TEST(JSONRead, DocumentsAndWhatTheyReadAs) {
 		{ "{} x", "{}" },
 		{ "[] ]]] garbage \"", "[]" },
 		{ "{\"a\":1,\"a\":2}", "{\"a\":2}" },
+		{ "[{\"k\":1,\"\\u006b\":2},{\"k\":3,\"j\":4}]", "[{\"k\":2},{\"j\":4,\"k\":3}]" },
 		{ "{\"b\":{\"d\":[[]],\"c\":{}},\"a\":[true,false,null]}", "{\"a\":[true,false,null],\"b\":{\"c\":{},\"d\":[[]]}}" },
 		{ "true", "true" },
 		{ "false", "false" },
