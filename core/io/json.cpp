@@ -507,7 +507,6 @@ class Writer {
 	}
 	void put_chars(const CharType *p_chars, int p_count);
 	void put_ascii(const char *p_chars, int p_count);
-	void put_ascii(const char *p_cstr) { put_ascii(p_cstr, int(strlen(p_cstr))); }
 	void put_line_end() {
 		if (indent_length) {
 			put('\n');
@@ -518,9 +517,11 @@ class Writer {
 			put_chars(indent, indent_length);
 		}
 	}
+	void put_escape(CharType p_char);
 	void put_string(const String &p_text);
 	void put_int(int64_t p_value);
 	void put_real(double p_value);
+	bool put_six_decimals(double p_value);
 	bool enter(const void *p_id);
 	template <class Element>
 	void put_list(int p_count, int p_level, Element p_element);
@@ -542,11 +543,12 @@ bool Writer::reserve(int p_more) {
 	if (failed) {
 		return false;
 	}
-	int64_t grown = int64_t(used) + p_more + GROWTH_STEP;
-	if (grown > MAX_TEXT) {
+	int64_t need = int64_t(used) + p_more + 1;
+	if (need > MAX_TEXT) {
 		failed = true;
 	}
-	ERR_FAIL_COND_V(grown > MAX_TEXT, false);
+	ERR_FAIL_COND_V(need > MAX_TEXT, false);
+	int64_t grown = std::min(need + GROWTH_STEP, MAX_TEXT);
 	if (buffer.resize(int(grown)) != OK) {
 		failed = true;
 		return false;
@@ -574,9 +576,8 @@ void Writer::put_ascii(const char *p_chars, int p_count) {
 	used += p_count;
 }
 
-// The short escape of p_char, 'u' when it needs the \u00XX form, or 0 when
-// it is written as it is.
-char escape_of(CharType p_char) {
+// The short escape of p_char, or 0 when it needs the \u00XX form.
+char short_escape_of(CharType p_char) {
 	switch (p_char) {
 		case '"':
 			return '"';
@@ -593,31 +594,37 @@ char escape_of(CharType p_char) {
 		case '\t':
 			return 't';
 		default:
-			return p_char < 0x20 ? 'u' : 0;
+			return 0;
 	}
 }
 
-// p_text in double quotes, escaped; runs that need no escape are copied whole.
-void Writer::put_string(const String &p_text) {
+void Writer::put_escape(CharType p_char) {
 	static const char hex[] = "0123456789abcdef";
+	char escape = short_escape_of(p_char);
+	if (escape) {
+		const char code[2] = { '\\', escape };
+		put_ascii(code, 2);
+	} else {
+		const char code[6] = { '\\', 'u', '0', '0', hex[p_char >> 4], hex[p_char & 0xF] };
+		put_ascii(code, 6);
+	}
+}
+
+// p_text in double quotes. The quote, the backslash and the control
+// characters are escaped; runs between them are copied whole.
+void Writer::put_string(const String &p_text) {
 	const CharType *s = p_text.c_str();
 	int count = p_text.length();
 	put('"');
 	int run = 0;
 	for (int i = 0; i < count; i++) {
-		char escape = escape_of(s[i]);
-		if (!escape) {
+		CharType c = s[i];
+		if (likely(c >= 0x20 && c != '"' && c != '\\')) {
 			continue;
 		}
 		put_chars(s + run, i - run);
 		run = i + 1;
-		if (escape == 'u') {
-			const char code[6] = { '\\', 'u', '0', '0', hex[s[i] >> 4], hex[s[i] & 0xF] };
-			put_ascii(code, 6);
-		} else {
-			const char code[2] = { '\\', escape };
-			put_ascii(code, 2);
-		}
+		put_escape(c);
 	}
 	put_chars(s + run, count - run);
 	put('"');
@@ -627,6 +634,50 @@ void Writer::put_int(int64_t p_value) {
 	char digits[24];
 	std::to_chars_result res = std::to_chars(digits, digits + sizeof(digits), p_value);
 	put_ascii(digits, int(res.ptr - digits));
+}
+
+// p_value, which has a fraction, rounded to six decimals (half to even on
+// the exact binary value, as the general conversion does) without trailing
+// zeros, by integer arithmetic. False when the value is too large for it.
+bool Writer::put_six_decimals(double p_value) {
+	double magnitude = std::fabs(p_value);
+	if (!(magnitude < 9e12)) {
+		return false;
+	}
+	int exponent;
+	double fraction = std::frexp(magnitude, &exponent);
+	uint64_t mantissa = uint64_t(std::ldexp(fraction, 53)); // magnitude = mantissa * 2^-shift
+	int shift = 53 - exponent;
+	if (shift <= 0) {
+		return false;
+	}
+	uint64_t millionths = 0; // the magnitude in millionths, rounded
+	if (shift < 128) {
+		using u128 = unsigned __int128;
+		u128 scaled = u128(mantissa) * 1000000u;
+		millionths = uint64_t(scaled >> shift);
+		u128 rest = scaled & ((u128(1) << shift) - 1);
+		u128 half = u128(1) << (shift - 1);
+		if (rest > half || (rest == half && (millionths & 1))) {
+			millionths++;
+		}
+	}
+	char digits[40];
+	char *end = digits;
+	if (p_value < 0) {
+		*end++ = '-';
+	}
+	end = std::to_chars(end, digits + sizeof(digits), millionths / 1000000).ptr;
+	uint32_t decimals = uint32_t(millionths % 1000000);
+	if (decimals) {
+		*end++ = '.';
+		for (uint32_t unit = 100000; decimals; unit /= 10) {
+			*end++ = char('0' + decimals / unit);
+			decimals %= unit;
+		}
+	}
+	put_ascii(digits, int(end - digits));
+	return true;
 }
 
 // A finite real as rtos writes it: six decimals without their trailing
@@ -643,6 +694,9 @@ void Writer::put_real(double p_value) {
 		} else {
 			put_int(int64_t(p_value));
 		}
+		return;
+	}
+	if (put_six_decimals(p_value)) {
 		return;
 	}
 	// Sign, up to 309 integer digits, the point and six decimals.

@@ -23,6 +23,7 @@ public:
 	// text is always JSON: keys that are not strings are written as the
 	// quoted text of the key, reals that are not finite as null, control
 	// characters as \u00XX, and a container nested too deep or inside itself
-	// as null (with an error report).
+	// as null (with an error report). A text longer than a String can hold
+	// comes out empty (with an error report).
 	static String print(const Variant &p_var, const String &p_indent = "", bool p_sort_keys = true);
 };

@@ -361,8 +361,17 @@ TEST(JSONPrint, EveryValueType) {
 	EXPECT_EQ(text_of(JSON::print(ints, "\t")), "[\n\t-1,\n\t2\n]");
 
 	// Finite reals are written exactly as the value's own text.
-	for (double real : { 1.7976931348623157e308, 5e-324, 123.4560001, 0.9999995, -0.9999996, 1e15 + 0.3, 4503599627370497.0 }) {
+	// Ties at the sixth decimal round to even, as in 0.0078125 (2^-7).
+	for (double real : { 1.7976931348623157e308, 5e-324, 123.4560001, 0.9999995, -0.9999996, 1e15 + 0.3, 4503599627370497.0,
+				 0.0078125, -0.0234375, 0.0000005, -0.0000004, 8999999999999.9999, 9e12 + 0.5, 1e13 + 0.5 }) {
 		EXPECT_EQ(text_of(JSON::print(real)), text_of(rtos(real))) << real;
+	}
+	uint64_t state = 12345;
+	for (int i = 0; i < 20000; i++) {
+		state = state * 6364136223846793005ull + 1442695040888963407ull;
+		double mantissa = double(state >> 11) / double(uint64_t(1) << 53);
+		double real = std::ldexp(mantissa, int(state % 90) - 40) * ((state >> 7) & 1 ? -1 : 1);
+		ASSERT_EQ(text_of(JSON::print(real)), text_of(rtos(real))) << real;
 	}
 }
 
