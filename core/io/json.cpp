@@ -528,8 +528,7 @@ class Writer {
 	void put_dictionary(const Dictionary &p_dict, int p_level);
 
 public:
-	Writer(const String &p_indent, bool p_sort_keys) :
-			indent(p_indent.c_str()), indent_length(p_indent.length()), sort_keys(p_sort_keys) {}
+	Writer(const String &p_indent, bool p_sort_keys) : indent(p_indent.c_str()), indent_length(p_indent.length()), sort_keys(p_sort_keys) {}
 
 	void put_value(const Variant &p_value, int p_level);
 	String finish();

@@ -97,7 +97,7 @@ TEST(JSONRead, DocumentsAndWhatTheyReadAs) {
 		{ "\"\\uD83D\"", "\"\xEF\xBF\xBD\"" },
 		{ "\"\\uDE00\"", "\"\xEF\xBF\xBD\"" },
 		{ "\"\\uD83Dx\"", "\"\xEF\xBF\xBDx\"" },
-		{ "\"\\uD83D\\u0041\"", "\"\xEF\xBF\xBD" "A\"" },
+		{ "\"\\uD83D\\u0041\"", "\"\xEF\xBF\275A\"" },
 		{ "\"\\uD83D\\uD83D\\uDE00\"", "\"\xEF\xBF\xBD😀\"" },
 		{ "\"\\uD83D\\n\"", "\"\xEF\xBF\xBD\\n\"" },
 		// Numbers: every one a real.
@@ -363,7 +363,7 @@ TEST(JSONPrint, EveryValueType) {
 	// Finite reals are written exactly as the value's own text.
 	// Ties at the sixth decimal round to even, as in 0.0078125 (2^-7).
 	for (double real : { 1.7976931348623157e308, 5e-324, 123.4560001, 0.9999995, -0.9999996, 1e15 + 0.3, 4503599627370497.0,
-				 0.0078125, -0.0234375, 0.0000005, -0.0000004, 8999999999999.9999, 9e12 + 0.5, 1e13 + 0.5 }) {
+	         0.0078125, -0.0234375, 0.0000005, -0.0000004, 8999999999999.9999, 9e12 + 0.5, 1e13 + 0.5 }) {
 		EXPECT_EQ(text_of(JSON::print(real)), text_of(rtos(real))) << real;
 	}
 	uint64_t state = 12345;
