@@ -1,7 +1,8 @@
 // Reading and writing a generated 20 MB JSON document, beside two peers that
 // build their own tree of the same data:
 // - parse/<side>: text to a tree (ours reads the text as characters, already
-//   decoded; the peers read the UTF-8 bytes);
+//   decoded; the peers read the UTF-8 bytes); freeing the tree is not timed;
+// - free/<side>: freeing that tree;
 // - print/<side>: the tree back to compact text, keys in insertion order;
 // - print_sorted/<side>: the same with sorted keys (the peer keeps its
 //   objects sorted anyway).
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #ifdef OXBOW_BENCH_RAPIDJSON
@@ -87,31 +89,44 @@ const String &document_chars() {
 	return text;
 }
 
+Variant parse_ours(const String &p_text) {
+	Variant value;
+	String message;
+	int line = 0;
+	if (JSON::parse(p_text, value, message, line) != OK) {
+		abort();
+	}
+	return value;
+}
+
 // The document read once, for the writing benchmarks.
 const Variant &parsed() {
-	static const Variant value = [] {
-		Variant tree;
-		String message;
-		int line = 0;
-		if (JSON::parse(document_chars(), tree, message, line) != OK) {
-			abort();
-		}
-		return tree;
-	}();
+	static const Variant value = parse_ours(document_chars());
 	return value;
 }
 
 void BM_parse_ours(benchmark::State &state) {
 	const String &text = document_chars();
 	for (auto _ : state) {
-		Variant value;
-		String message;
-		int line = 0;
-		benchmark::DoNotOptimize(JSON::parse(text, value, message, line));
+		Variant value = parse_ours(text);
+		state.PauseTiming();
+		value = Variant();
+		state.ResumeTiming();
 	}
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
 }
 BENCHMARK(BM_parse_ours)->Name("parse/ours")->Unit(benchmark::kMillisecond);
+
+void BM_free_ours(benchmark::State &state) {
+	const String &text = document_chars();
+	for (auto _ : state) {
+		state.PauseTiming();
+		Variant value = parse_ours(text);
+		state.ResumeTiming();
+		value = Variant();
+	}
+}
+BENCHMARK(BM_free_ours)->Name("free/ours")->Unit(benchmark::kMillisecond);
 
 void BM_print_ours(benchmark::State &state) {
 	const Variant &value = parsed();
@@ -130,23 +145,39 @@ void BM_print_sorted_ours(benchmark::State &state) {
 BENCHMARK(BM_print_sorted_ours)->Name("print_sorted/ours")->Unit(benchmark::kMillisecond);
 
 #ifdef OXBOW_BENCH_RAPIDJSON
-void BM_parse_rapidjson(benchmark::State &state) {
-	const std::string &text = document();
-	for (auto _ : state) {
-		rapidjson::Document tree;
-		tree.Parse(text.c_str(), text.size());
-		if (tree.HasParseError()) {
-			abort();
-		}
-		benchmark::DoNotOptimize(tree.IsObject());
+void parse_rapidjson(rapidjson::Document &r_tree) {
+	r_tree.Parse(document().c_str(), document().size());
+	if (r_tree.HasParseError()) {
+		abort();
 	}
-	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void BM_parse_rapidjson(benchmark::State &state) {
+	for (auto _ : state) {
+		auto tree = std::make_unique<rapidjson::Document>();
+		parse_rapidjson(*tree);
+		state.PauseTiming();
+		tree.reset();
+		state.ResumeTiming();
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
 }
 BENCHMARK(BM_parse_rapidjson)->Name("parse/rapidjson")->Unit(benchmark::kMillisecond);
 
+void BM_free_rapidjson(benchmark::State &state) {
+	for (auto _ : state) {
+		state.PauseTiming();
+		auto tree = std::make_unique<rapidjson::Document>();
+		parse_rapidjson(*tree);
+		state.ResumeTiming();
+		tree.reset();
+	}
+}
+BENCHMARK(BM_free_rapidjson)->Name("free/rapidjson")->Unit(benchmark::kMillisecond);
+
 void BM_print_rapidjson(benchmark::State &state) {
 	rapidjson::Document tree;
-	tree.Parse(document().c_str(), document().size());
+	parse_rapidjson(tree);
 	for (auto _ : state) {
 		rapidjson::StringBuffer out;
 		rapidjson::Writer<rapidjson::StringBuffer> writer(out);
@@ -162,11 +193,23 @@ void BM_parse_nlohmann(benchmark::State &state) {
 	const std::string &text = document();
 	for (auto _ : state) {
 		nlohmann::json tree = nlohmann::json::parse(text);
-		benchmark::DoNotOptimize(tree.is_object());
+		state.PauseTiming();
+		tree = nullptr;
+		state.ResumeTiming();
 	}
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_parse_nlohmann)->Name("parse/nlohmann")->Unit(benchmark::kMillisecond);
+
+void BM_free_nlohmann(benchmark::State &state) {
+	for (auto _ : state) {
+		state.PauseTiming();
+		nlohmann::json tree = nlohmann::json::parse(document());
+		state.ResumeTiming();
+		tree = nullptr;
+	}
+}
+BENCHMARK(BM_free_nlohmann)->Name("free/nlohmann")->Unit(benchmark::kMillisecond);
 
 // Its objects keep their keys sorted, so one dump stands for both orders.
 void BM_print_nlohmann(benchmark::State &state) {

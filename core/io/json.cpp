@@ -35,10 +35,10 @@ enum TokenType {
 const char *const token_names[TK_MAX] = { "'{'", "'}'", "'['", "']'", "identifier", "string", "number", "':'", "','", "EOF" };
 
 const CharType REPLACEMENT_CHARACTER = 0xFFFD;
-// Slots of the reader's key cache (a power of two), and the longest key
-// it keeps.
-const int KEY_CACHE_SIZE = 256;
-const int MAX_CACHED_KEY = 32;
+// Slots of the reader's cache of short strings (a power of two), and the
+// longest string it keeps.
+const int TEXT_CACHE_SIZE = 256;
+const int MAX_CACHED_TEXT = 32;
 
 // One token. Only the field of its kind is meaningful.
 struct Token {
@@ -85,7 +85,7 @@ class Reader {
 	int index = 0; // next character to read
 	int depth = 0; // arrays and objects currently open
 	std::vector<CharType> scratch; // decoded characters of a string with escapes
-	String key_cache[KEY_CACHE_SIZE]; // recent keys, by a hash of their text
+	String text_cache[TEXT_CACHE_SIZE]; // recent short strings, by a hash of their text
 
 	Error fail(const String &p_message) {
 		error = p_message;
@@ -100,8 +100,8 @@ class Reader {
 	Error fail_hex4(int p_at);
 	CharType unicode_escape(int p_code, int &r_at) const;
 	Error read_escape(int &r_at);
-	Error read_string(Token &r_token, bool p_key);
-	String key_text(const CharType *p_chars, int p_count);
+	Error read_string(Token &r_token);
+	String shared_text(const CharType *p_chars, int p_count);
 	Error read_number(Token &r_token);
 	Error read_identifier(Token &r_token);
 	Error parse_object(Dictionary &r_dict);
@@ -113,12 +113,11 @@ public:
 
 	Reader(const CharType *p_text, int p_length) : text(p_text), length(p_length) {}
 
-	// Reads the next token; p_key marks where an object key may stand.
-	Error get_token(Token &r_token, bool p_key = false);
+	Error get_token(Token &r_token);
 	Error parse_value(Token &p_token, Variant &r_value);
 };
 
-Error Reader::get_token(Token &r_token, bool p_key) {
+Error Reader::get_token(Token &r_token) {
 	while (index < length) {
 		CharType c = text[index];
 		switch (c) {
@@ -155,7 +154,7 @@ Error Reader::get_token(Token &r_token, bool p_key) {
 				return OK;
 			case '"':
 				index++;
-				return read_string(r_token, p_key);
+				return read_string(r_token);
 			default:
 				break;
 		}
@@ -271,17 +270,17 @@ Error Reader::read_escape(int &r_at) {
 	return OK;
 }
 
-// The String of a key's text. Objects repeat their keys, so short keys
-// come from a small cache and share their buffer.
-String Reader::key_text(const CharType *p_chars, int p_count) {
-	if (p_count > MAX_CACHED_KEY) {
+// The String of p_count characters. Keys repeat, and so do many short
+// values, so short strings come from a small cache and share their buffer.
+String Reader::shared_text(const CharType *p_chars, int p_count) {
+	if (p_count > MAX_CACHED_TEXT) {
 		return make_string(p_chars, p_count);
 	}
 	uint32_t hash = 2166136261u;
 	for (int i = 0; i < p_count; i++) {
 		hash = (hash ^ uint32_t(p_chars[i])) * 16777619u;
 	}
-	String &slot = key_cache[(hash ^ (hash >> 15)) & (KEY_CACHE_SIZE - 1)];
+	String &slot = text_cache[(hash ^ (hash >> 15)) & (TEXT_CACHE_SIZE - 1)];
 	if (slot.length() != p_count || memcmp(slot.c_str(), p_chars, size_t(p_count) * sizeof(CharType)) != 0) {
 		slot = make_string(p_chars, p_count);
 	}
@@ -289,7 +288,7 @@ String Reader::key_text(const CharType *p_chars, int p_count) {
 }
 
 // Reads a string whose opening quote is just behind the index.
-Error Reader::read_string(Token &r_token, bool p_key) {
+Error Reader::read_string(Token &r_token) {
 	r_token.type = TK_STRING;
 	int start = index;
 	int at = index;
@@ -298,7 +297,7 @@ Error Reader::read_string(Token &r_token, bool p_key) {
 		at++;
 	}
 	if (at < length && text[at] == '"') {
-		r_token.text = p_key ? key_text(text + start, at - start) : make_string(text + start, at - start);
+		r_token.text = shared_text(text + start, at - start);
 		index = at + 1;
 		return OK;
 	}
@@ -319,7 +318,7 @@ Error Reader::read_string(Token &r_token, bool p_key) {
 		index = length;
 		return fail("Unterminated String");
 	}
-	r_token.text = make_string(scratch.data(), int(scratch.size()));
+	r_token.text = shared_text(scratch.data(), int(scratch.size()));
 	index = at + 1;
 	return OK;
 }
@@ -405,7 +404,7 @@ Error Reader::parse_object(Dictionary &r_dict) {
 	bool need_comma = false;
 	Token token;
 	while (index < length) {
-		Error err = get_token(token, !need_comma);
+		Error err = get_token(token);
 		if (err != OK) {
 			return err;
 		}
@@ -741,6 +740,25 @@ void Writer::put_list(int p_count, int p_level, Element p_element) {
 	put(']');
 }
 
+// Sorts p_count items in place keeping equal ones in order. Small runs,
+// the common case, are sorted by insertion, which needs no buffer.
+template <class Less>
+void sort_stably(int *p_items, int p_count, Less p_less) {
+	const int small = 16;
+	if (p_count > small) {
+		std::stable_sort(p_items, p_items + p_count, p_less);
+		return;
+	}
+	for (int i = 1; i < p_count; i++) {
+		int item = p_items[i];
+		int j = i;
+		for (; j > 0 && p_less(item, p_items[j - 1]); j--) {
+			p_items[j] = p_items[j - 1];
+		}
+		p_items[j] = item;
+	}
+}
+
 void Writer::put_dictionary(const Dictionary &p_dict, int p_level) {
 	// The values are taken whole, in the keys' order: a lookup per key costs
 	// more. The keys go on a stack shared by all levels, then get sorted.
@@ -757,7 +775,7 @@ void Writer::put_dictionary(const Dictionary &p_dict, int p_level) {
 	}
 	if (sort_keys && count > 1) {
 		const Variant *const *keys = key_stack.data() + base;
-		std::stable_sort(order_stack.begin() + order_base, order_stack.end(), [keys](int a, int b) { return *keys[a] < *keys[b]; });
+		sort_stably(order_stack.data() + order_base, count, [keys](int a, int b) { return *keys[a] < *keys[b]; });
 	}
 	put('{');
 	put_line_end();

@@ -294,6 +294,24 @@ TEST(JSONPrint, IndentationAndKeyOrder) {
 	EXPECT_EQ(text_of(JSON::print(nested, "\t")), "{\n\t\"e\": [\n\n\t]\n}");
 }
 
+TEST(JSONPrint, ManyKeysSort) {
+	for (int count : { 5, 16, 17, 40 }) {
+		Dictionary d;
+		std::string expected = "{";
+		// Inserted out of order: one parity descending, then the other ascending.
+		for (int i = count - 1; i >= 0; i -= 2) {
+			d[String("k") + itos(100 + i)] = i;
+		}
+		for (int i = count % 2 ? 1 : 0; i < count; i += 2) {
+			d[String("k") + itos(100 + i)] = i;
+		}
+		for (int i = 0; i < count; i++) {
+			expected += (i ? ",\"k" : "\"k") + std::to_string(100 + i) + "\":" + std::to_string(i);
+		}
+		EXPECT_EQ(text_of(JSON::print(d)), expected + "}") << count;
+	}
+}
+
 TEST(JSONPrint, KeysThatAreNotStrings) {
 	Dictionary d;
 	d["s"] = 1;
