@@ -3,6 +3,7 @@
 #include "core/bind/core_bind.h"
 #include "core/bind/core_bind_file.h"
 #include "core/bind/core_bind_resource.h"
+#include "core/bind/core_bind_json.h"
 #include "core/class_db.h"
 #include "core/engine.h"
 #include "core/io/config_file.h"
@@ -51,6 +52,7 @@ static void unregister_resource_types() {
 	_resource_saver = nullptr;
 	ResourceCache::clear();
 }
+static _JSON *_json = nullptr; // published to scripts as "JSON"
 
 void register_core_types() {
 	ClassDB::register_class<Object>();
@@ -68,6 +70,9 @@ void register_core_types() {
 	_os = memnew(_OS);
 	_engine = memnew(_Engine);
 	register_resource_types();
+	ClassDB::register_class<JSONParseResult>();
+	ClassDB::register_class<_JSON>();
+	_json = memnew(_JSON);
 }
 
 void register_core_singletons() {
@@ -76,6 +81,7 @@ void register_core_singletons() {
 	Engine::get_singleton()->add_singleton(Engine::Singleton{ "Engine", _Engine::get_singleton() });
 	Engine::get_singleton()->add_singleton(Engine::Singleton{ "ResourceLoader", _ResourceLoader::get_singleton() });
 	Engine::get_singleton()->add_singleton(Engine::Singleton{ "ResourceSaver", _ResourceSaver::get_singleton() });
+	Engine::get_singleton()->add_singleton(Engine::Singleton{ "JSON", _JSON::get_singleton() });
 }
 
 void unregister_core_types() {
@@ -84,6 +90,8 @@ void unregister_core_types() {
 	_os = nullptr;
 	memdelete(_engine);
 	_engine = nullptr;
+	memdelete(_json);
+	_json = nullptr;
 	ObjectDB::cleanup();
 	ClassDB::cleanup();
 }
