@@ -216,6 +216,7 @@ Node *SceneState::_make_node(int p_index, Node *p_parent, std::vector<Node *> &p
 				placeholder->set_instance_path(scene_path);
 				node = placeholder;
 			}
+			node->set_filename(scene_path);
 			node->set_scene_instance_load_placeholder(true);
 			return node;
 		}
@@ -716,16 +717,28 @@ struct WordReader {
 	}
 };
 
-Error SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
-	ERR_FAIL_COND_V(!p_dictionary.has("names"), ERR_INVALID_DATA);
-	ERR_FAIL_COND_V(!p_dictionary.has("variants"), ERR_INVALID_DATA);
-	ERR_FAIL_COND_V(!p_dictionary.has("node_count"), ERR_INVALID_DATA);
-	ERR_FAIL_COND_V(!p_dictionary.has("nodes"), ERR_INVALID_DATA);
-	ERR_FAIL_COND_V(!p_dictionary.has("conn_count"), ERR_INVALID_DATA);
-	ERR_FAIL_COND_V(!p_dictionary.has("conns"), ERR_INVALID_DATA);
+// Sets r_ok when the bundle has every required key and a version this
+// state reads; prints the first problem otherwise.
+static void check_bundle_header(const Dictionary &p_dictionary, bool &r_ok) {
+	r_ok = false;
+	ERR_FAIL_COND(!p_dictionary.has("names"));
+	ERR_FAIL_COND(!p_dictionary.has("variants"));
+	ERR_FAIL_COND(!p_dictionary.has("node_count"));
+	ERR_FAIL_COND(!p_dictionary.has("nodes"));
+	ERR_FAIL_COND(!p_dictionary.has("conn_count"));
+	ERR_FAIL_COND(!p_dictionary.has("conns"));
 	int version = p_dictionary.has("version") ? int(p_dictionary["version"]) : 1;
-	if (version > PACK_VERSION) {
-		ERR_FAIL_V(ERR_FILE_UNRECOGNIZED);
+	if (version > SceneState::PACK_VERSION) {
+		ERR_FAIL();
+	}
+	r_ok = true;
+}
+
+Error SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
+	bool header_ok = false;
+	check_bundle_header(p_dictionary, header_ok);
+	if (!header_ok) {
+		return ERR_INVALID_DATA;
 	}
 
 	Ref<SceneState> read;
@@ -844,8 +857,11 @@ NodePath SceneState::get_node_path(int p_idx, bool p_for_parent) const {
 			NodePath base = path_index < node_paths.size() ? node_paths[path_index] : NodePath();
 			Vector<StringName> base_names = base.get_names();
 			parts.push_back(get_node_name(nidx));
+			static const StringName here = SNAME(".");
 			for (int i = base_names.size() - 1; i >= 0; i--) {
-				parts.push_back(base_names[i]);
+				if (base_names[i] != here) {
+					parts.push_back(base_names[i]);
+				}
 			}
 			break;
 		}

@@ -314,8 +314,9 @@ Error ResourceInteractiveLoaderText::_read_node(const VariantParser::Tag &p_tag,
 	const std::map<String, Variant> &fields = p_tag.fields;
 	SceneText::NodeRecord node;
 	auto field = [&](const char *p_key) { return fields.count(p_key) ? fields.at(p_key) : Variant(); };
-	node.name = field("name");
-	node.type = field("type");
+	auto text_field = [&](const char *p_key) { return fields.count(p_key) ? String(fields.at(p_key)) : String(); };
+	node.name = text_field("name");
+	node.type = text_field("type");
 	node.has_parent = fields.count("parent");
 	node.parent = field("parent");
 	node.has_owner = fields.count("owner");
@@ -326,7 +327,7 @@ Error ResourceInteractiveLoaderText::_read_node(const VariantParser::Tag &p_tag,
 		if (scene.nodes.empty() && !node.has_parent) {
 			return _fail(ERR_FILE_CORRUPT, "Instance Placeholder can't be used for inheritance.");
 		}
-		node.instance_placeholder = field("instance_placeholder");
+		node.instance_placeholder = text_field("instance_placeholder");
 	}
 	Array groups = field("groups");
 	for (int i = 0; i < groups.size(); i++) {
