@@ -208,9 +208,9 @@ Node *SceneState::_make_node(int p_index, Node *p_parent, std::vector<Node *> &p
 			Node *node = nullptr;
 			if (disable_placeholders) {
 				Ref<PackedScene> sdata = ResourceLoader::load(scene_path, "PackedScene");
-				ERR_FAIL_COND_V(!sdata.is_valid(), nullptr);
+				ERR_FAIL_COND_V(!sdata.is_valid(), __null);
 				node = sdata->instance(PackedScene::GenEditState(p_edit_state));
-				ERR_FAIL_COND_V(!node, nullptr);
+				ERR_FAIL_COND_V(!node, __null);
 			} else {
 				InstancePlaceholder *placeholder = memnew(InstancePlaceholder);
 				placeholder->set_instance_path(scene_path);
@@ -221,9 +221,9 @@ Node *SceneState::_make_node(int p_index, Node *p_parent, std::vector<Node *> &p
 			return node;
 		}
 		Ref<PackedScene> sdata = variants[nd.instance];
-		ERR_FAIL_COND_V(!sdata.is_valid(), nullptr);
+		ERR_FAIL_COND_V(!sdata.is_valid(), __null);
 		Node *node = sdata->instance(PackedScene::GenEditState(p_edit_state));
-		ERR_FAIL_COND_V(!node, nullptr);
+		ERR_FAIL_COND_V(!node, __null);
 		return node;
 	}
 	if (nd.type == TYPE_INSTANCED) {
@@ -241,7 +241,7 @@ Node *SceneState::_make_node(int p_index, Node *p_parent, std::vector<Node *> &p
 		return node;
 	}
 	const StringName &type = names[nd.type];
-	if (!ClassDB::is_class_enabled(type)) {
+	if (ClassDB::class_exists(type) && !ClassDB::is_class_enabled(type)) {
 		print_line("Class is disabled for: " + itos(nd.type));
 		print_line("name: " + String(type));
 		return nullptr;
@@ -337,16 +337,16 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 	std::vector<Node *> made(nc, nullptr);
 	if (base_scene_index >= 0) {
 		Ref<PackedScene> sdata = variants[base_scene_index];
-		ERR_FAIL_COND_V(!sdata.is_valid(), nullptr);
+		ERR_FAIL_COND_V(!sdata.is_valid(), __null);
 		Node *node = sdata->instance(PackedScene::GenEditState(p_edit_state));
-		ERR_FAIL_COND_V(!node, nullptr);
+		ERR_FAIL_COND_V(!node, __null);
 		node->set_scene_inherited_state(sdata->get_state());
 		if (nc == 0) {
 			return node;
 		}
 		made[0] = node;
 	} else {
-		ERR_FAIL_COND_V(nc == 0, nullptr);
+		ERR_FAIL_COND_V(nc == 0, __null);
 	}
 
 	std::map<Ref<Resource>, Ref<Resource>> local_copies;
@@ -1199,13 +1199,13 @@ void PackedScene::_bind_methods() {
 // --- InstancePlaceholder
 
 Node *InstancePlaceholder::replace_by_instance(const Ref<PackedScene> &p_custom) {
-	ERR_FAIL_COND_V(!is_inside_tree(), nullptr);
+	ERR_FAIL_COND_V(!is_inside_tree(), __null);
 	Node *base = get_parent();
 	ERR_FAIL_NULL_V(base, nullptr);
 	Ref<PackedScene> scene = p_custom.is_valid() ? p_custom : Ref<PackedScene>(ResourceLoader::load(instance_path, "PackedScene"));
-	ERR_FAIL_COND_V(scene.is_null(), nullptr);
+	ERR_FAIL_COND_V(scene.is_null(), __null);
 	Node *instanced = scene->instance();
-	ERR_FAIL_COND_V(!instanced, nullptr);
+	ERR_FAIL_COND_V(!instanced, __null);
 	int position = get_index();
 	String name = get_name();
 	base->remove_child(this);
