@@ -783,6 +783,12 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 	bundle_resources = p_flags & ResourceSaver::FLAG_BUNDLE_RESOURCES;
 	skip_editor = p_flags & ResourceSaver::FLAG_OMIT_EDITOR_PROPERTIES;
 	takeover_paths = (p_flags & ResourceSaver::FLAG_REPLACE_SUBRESOURCE_PATHS) && p_path.begins_with("res://");
+	if (packed_scene.is_valid()) {
+		// The scene's values (instanced scenes among them) come first, read
+		// from its state rather than through its property list.
+		Ref<SceneState> state = Object::cast_to<PackedScene>(packed_scene.ptr())->get_state();
+		_find_resources(state->get_bundled_scene()["variants"]);
+	}
 	_find_resources(p_resource, true);
 
 	String text = packed_scene.is_valid() ? String("[ox_scene ") : "[ox_resource type=\"" + p_resource->get_save_class() + "\" ";

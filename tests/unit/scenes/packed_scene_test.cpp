@@ -3,6 +3,8 @@
 #include "scenes_test_util.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/timer.h"
 
 namespace {
@@ -258,6 +260,32 @@ TEST_F(ScenesTest, DuplicateWithInstancingRemakesTheSceneAndKeepsItsValues) {
 	EXPECT_EQ(u8(copy->get_filename()), "res://dup/part.tscn");
 	memdelete(copy);
 	memdelete(part);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScenesTest, ChangeSceneAndReloadGoThroughTheLoader) {
+	write("cs/a.tscn", "[ox_scene format=2]\n\n[node name=\"A\" type=\"Node\"]\n\n[node name=\"Kid\" type=\"Node\" parent=\".\"]\n");
+	SceneTree *tree = memnew(SceneTree);
+	tree->init();
+	EXPECT_EQ(tree->change_scene("res://cs/a.tscn"), OK);
+	MessageQueue::get_singleton()->flush();
+	Node *first = tree->get_current_scene();
+	ASSERT_TRUE(first);
+	EXPECT_EQ(u8(first->get_name()), "A");
+	EXPECT_EQ(u8(first->get_filename()), "res://cs/a.tscn");
+	const ObjectID first_id = first->get_instance_id();
+	EXPECT_EQ(tree->reload_current_scene(), OK);
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(ObjectDB::get_instance(first_id), nullptr);
+	ASSERT_TRUE(tree->get_current_scene());
+	EXPECT_TRUE(tree->get_current_scene()->has_node(NodePath("Kid")));
+	EXPECT_EQ(tree->change_scene("res://cs/none.tscn"), ERR_CANT_OPEN);
+	take_errors();
+	tree->finish();
+	memdelete(tree);
 }
 
 } // namespace
