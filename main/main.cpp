@@ -810,7 +810,6 @@ static void start_scene_tree(SceneTree *p_tree) {
 	p_tree->set_auto_accept_quit(define("application/config/auto_accept_quit", true));
 	p_tree->set_quit_on_go_back(define("application/config/quit_on_go_back", true));
 	p_tree->set_use_font_oversampling(define("rendering/quality/dynamic_fonts/use_oversampling", true));
-
 }
 
 // Makes the autoload nodes ("autoload/<name>" settings, in settings order)

@@ -3,14 +3,14 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/error_macros.h"
+#include "core/io/resource_loader.h"
 #include "core/object_db.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
+#include "core/resource.h"
 #include "core/script_instance.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
-#include "core/io/resource_loader.h"
-#include "core/resource.h"
 #include "scene/resources/packed_scene.h"
 
 #include <algorithm>

@@ -173,13 +173,13 @@ TEST_F(ScenesTest, ScenesThatLoadButCannotBeMadeWhole) {
 	};
 	const Case cases[] = {
 		{ "missing parent", "[node name=\"A\" type=\"Node\"]\n\n[node name=\"B\" type=\"Node\" parent=\"Nowhere\"]\n\n[node name=\"C\" type=\"Node\" parent=\".\"]\n",
-				"Parent of node B not found; the node is dropped", "C" },
+		    "Parent of node B not found; the node is dropped", "C" },
 		{ "instanced child missing", "[node name=\"A\" type=\"Node\"]\n\n[node name=\"Ghost\" parent=\".\"]\nwait_time = 1.0\n",
-				"Node not found in the instanced scene: ./Ghost", "" },
+		    "Node not found in the instanced scene: ./Ghost", "" },
 		{ "unknown class", "[node name=\"A\" type=\"Node\"]\n\n[node name=\"Odd\" type=\"NoSuchClass\" parent=\".\"]\n",
-				"Warning node of type NoSuchClass does not exist.", "Odd" },
+		    "Warning node of type NoSuchClass does not exist.", "Odd" },
 		{ "abstract class", "[node name=\"A\" type=\"Node\"]\n\n[node name=\"Res\" type=\"Resource\" parent=\".\"]\n",
-				"Warning node of type Resource does not exist.", "Res" },
+		    "Warning node of type Resource does not exist.", "Res" },
 	};
 	for (const Case &c : cases) {
 		write("partial.tscn", std::string("[ox_scene format=2]\n\n") + c.text);

@@ -129,15 +129,15 @@ TEST_F(ScenesTest, PackingDeduplicatesNamesAndValues) {
 
 TEST_F(ScenesTest, InheritedSceneIsPatchedAndPacksOnlyItsChanges) {
 	write("inh/base.tscn", "[ox_scene format=2]\n\n"
-						   "[node name=\"Base\" type=\"Node\"]\n\n"
-						   "[node name=\"Clock\" type=\"Timer\" parent=\".\"]\nwait_time = 3.0\n\n"
-						   "[node name=\"Keep\" type=\"Timer\" parent=\".\"]\nwait_time = 4.0\n\n"
-						   "[connection signal=\"timeout\" from=\"Clock\" to=\"Keep\" method=\"start\"]\n");
+	                       "[node name=\"Base\" type=\"Node\"]\n\n"
+	                       "[node name=\"Clock\" type=\"Timer\" parent=\".\"]\nwait_time = 3.0\n\n"
+	                       "[node name=\"Keep\" type=\"Timer\" parent=\".\"]\nwait_time = 4.0\n\n"
+	                       "[connection signal=\"timeout\" from=\"Clock\" to=\"Keep\" method=\"start\"]\n");
 	write("inh/derived.tscn", "[ox_scene load_steps=2 format=2]\n\n"
-							  "[ext_resource path=\"base.tscn\" type=\"PackedScene\" id=1]\n\n"
-							  "[node name=\"Derived\" instance=ExtResource( 1 )]\n\n"
-							  "[node name=\"Clock\" parent=\".\" index=\"0\"]\nwait_time = 9.0\n\n"
-							  "[node name=\"Extra\" type=\"Node\" parent=\"Clock\"]\n");
+	                          "[ext_resource path=\"base.tscn\" type=\"PackedScene\" id=1]\n\n"
+	                          "[node name=\"Derived\" instance=ExtResource( 1 )]\n\n"
+	                          "[node name=\"Clock\" parent=\".\" index=\"0\"]\nwait_time = 9.0\n\n"
+	                          "[node name=\"Extra\" type=\"Node\" parent=\"Clock\"]\n");
 	Ref<PackedScene> derived = load_scene("res://inh/derived.tscn");
 	ASSERT_TRUE(derived.is_valid()) << take_errors();
 	Node *node = derived->instance();
@@ -168,12 +168,12 @@ TEST_F(ScenesTest, InheritedSceneIsPatchedAndPacksOnlyItsChanges) {
 TEST_F(ScenesTest, SubScenesPlaceholdersAndIndices) {
 	write("sub/part.tscn", "[ox_scene format=2]\n\n[node name=\"Part\" type=\"Timer\"]\nwait_time = 2.0\n\n[node name=\"In\" type=\"Node\" parent=\".\"]\n");
 	write("sub/main.tscn", "[ox_scene load_steps=2 format=2]\n\n"
-						   "[ext_resource path=\"part.tscn\" type=\"PackedScene\" id=1]\n\n"
-						   "[node name=\"Main\" type=\"Node\"]\n\n"
-						   "[node name=\"A\" type=\"Node\" parent=\".\"]\n\n"
-						   "[node name=\"P\" parent=\".\" instance=ExtResource( 1 )]\nwait_time = 5.0\n\n"
-						   "[node name=\"Later\" parent=\".\" instance_placeholder=\"res://sub/part.tscn\"]\n\n"
-						   "[node name=\"First\" type=\"Node\" parent=\".\" index=\"0\"]\n");
+	                       "[ext_resource path=\"part.tscn\" type=\"PackedScene\" id=1]\n\n"
+	                       "[node name=\"Main\" type=\"Node\"]\n\n"
+	                       "[node name=\"A\" type=\"Node\" parent=\".\"]\n\n"
+	                       "[node name=\"P\" parent=\".\" instance=ExtResource( 1 )]\nwait_time = 5.0\n\n"
+	                       "[node name=\"Later\" parent=\".\" instance_placeholder=\"res://sub/part.tscn\"]\n\n"
+	                       "[node name=\"First\" type=\"Node\" parent=\".\" index=\"0\"]\n");
 	Ref<PackedScene> scene = load_scene("res://sub/main.tscn");
 	ASSERT_TRUE(scene.is_valid()) << take_errors();
 	Node *node = scene->instance();
@@ -215,10 +215,10 @@ TEST_F(ScenesTest, SubScenesPlaceholdersAndIndices) {
 
 TEST_F(ScenesTest, LocalToSceneResourcesAreCopiedOncePerInstance) {
 	write("local.tscn", "[ox_scene load_steps=2 format=2]\n\n"
-						"[sub_resource type=\"Resource\" id=1]\nresource_local_to_scene = true\nresource_name = \"mine\"\n\n"
-						"[sub_resource type=\"Resource\" id=2]\nresource_name = \"shared\"\n\n"
-						"[node name=\"R\" type=\"Holder\"]\nres = SubResource( 1 )\nother = SubResource( 2 )\n\n"
-						"[node name=\"B\" type=\"Holder\" parent=\".\"]\nres = SubResource( 1 )\nother = SubResource( 2 )\n");
+	                    "[sub_resource type=\"Resource\" id=1]\nresource_local_to_scene = true\nresource_name = \"mine\"\n\n"
+	                    "[sub_resource type=\"Resource\" id=2]\nresource_name = \"shared\"\n\n"
+	                    "[node name=\"R\" type=\"Holder\"]\nres = SubResource( 1 )\nother = SubResource( 2 )\n\n"
+	                    "[node name=\"B\" type=\"Holder\" parent=\".\"]\nres = SubResource( 1 )\nother = SubResource( 2 )\n");
 	Ref<PackedScene> scene = load_scene("res://local.tscn");
 	ASSERT_TRUE(scene.is_valid()) << take_errors();
 	Holder *first = Object::cast_to<Holder>(scene->instance());
