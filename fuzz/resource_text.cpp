@@ -84,11 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		Ref<Resource> res = ResourceLoader::load("res://fuzz.tres", "", true, &err);
 		if (res.is_valid()) {
 			res->set_path(String());
-			if (ResourceSaver::save("res://out.tres", res) != OK) {
+			// Scenes are saved as scene files.
+			const char *out = res->is_class("PackedScene") ? "res://out.tscn" : "res://out.tres";
+			if (ResourceSaver::save(out, res) != OK) {
 				abort();
 			}
 			res.unref();
-			if (ResourceLoader::load("res://out.tres", "", true, &err).is_null()) {
+			if (ResourceLoader::load(out, "", true, &err).is_null()) {
 				fprintf(stderr, "a saved resource does not load again (error %d)\n", int(err));
 				abort();
 			}

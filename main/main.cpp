@@ -11,6 +11,7 @@
 #include "core/math/color.h"
 #include "core/math/vector2.h"
 #include "core/message_queue.h"
+#include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
@@ -25,6 +26,7 @@
 #include "modules/oxscript/register_types.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
@@ -788,9 +790,9 @@ static StartRequest read_start_arguments() {
 }
 
 // Gives a scene tree main loop the stretch, quit and font settings.
-// STAND-IN: the custom loaders, the autoloads, the window title, the root's
-// shadow atlas and the TLS certificates come with the resources, scripts and
-// networking; the icon comes with images (STUBS.md).
+// STAND-IN: the window title, the root's shadow atlas and the TLS
+// certificates come with translations, rendering and networking; the icon
+// comes with images (STUBS.md).
 static void start_scene_tree(SceneTree *p_tree) {
 	static const char *const stretch_modes[] = { "disabled", "2d", "viewport" };
 	static const char *const stretch_aspects[] = { "ignore", "keep", "keep_width", "keep_height", "expand" };
@@ -810,14 +812,69 @@ static void start_scene_tree(SceneTree *p_tree) {
 	p_tree->set_auto_accept_quit(define("application/config/auto_accept_quit", true));
 	p_tree->set_quit_on_go_back(define("application/config/quit_on_go_back", true));
 	p_tree->set_use_font_oversampling(define("rendering/quality/dynamic_fonts/use_oversampling", true));
+}
 
+// Makes the autoload nodes ("autoload/<name>" settings, in settings order)
+// and adds them to the root, in that order, before the main scene.
+// STAND-IN: with no script languages yet, the "*" of a singleton only
+// marks it (no global constant is registered) and a script autoload is
+// skipped as a resource that makes no node (STUBS.md).
+static void add_autoloads(SceneTree *p_tree) {
+	Vector<PropertyInfo> props;
+	ProjectSettings::get_singleton()->get_property_list(&props);
+	std::vector<Node *> autoloads;
+	for (const PropertyInfo &prop : props) {
+		String key = prop.name;
+		if (!key.begins_with("autoload/")) {
+			continue;
+		}
+		String name = key.get_slicec('/', 1);
+		String path = GLOBAL_GET(key);
+		if (path.begins_with("*")) {
+			path = path.substr(1, path.length() - 1);
+		}
+		Ref<Resource> res = ResourceLoader::load(path);
+		ERR_CONTINUE(res.is_null());
+		Node *n = nullptr;
+		Ref<PackedScene> scene = res;
+		if (scene.is_valid()) {
+			n = scene->instance();
+		}
+		ERR_CONTINUE(!n);
+		n->set_name(name);
+		autoloads.push_back(n);
+	}
+	for (Node *n : autoloads) {
+		p_tree->get_root()->add_child(n);
+	}
+}
+
+// A scene path from the command line made a res:// path: a relative one is
+// taken inside the pack when running from one, else from the current
+// directory.
+static String localize_scene_path(const String &p_path) {
+	String path = p_path.replace("\\", "/");
+	bool absolute = !path.empty() && (path[0] == '/' || (path.length() > 1 && path[1] == ':'));
+	if (!path.begins_with("res://") && !absolute) {
+		ProjectSettings *settings = ProjectSettings::get_singleton();
+		if (settings->is_using_datapack()) {
+			path = "res://" + path;
+		} else if (path.find("/") == -1) {
+			DirAccess *da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+			path = da->get_current_dir().plus_file(path);
+			memdelete(da);
+		} else if (DirAccess *da = DirAccess::open(path.get_base_dir())) {
+			path = da->get_current_dir().plus_file(path.get_file());
+			memdelete(da);
+		}
+	}
+	return ProjectSettings::get_singleton()->localize_path(path);
 }
 
 // The main scene given on the command line or in the settings, instanced;
 // null when it does not load.
 static Node *load_main_scene(const String &p_path) {
-	String local_path = ProjectSettings::get_singleton()->localize_path(p_path.replace("\\", "/"));
-	Ref<PackedScene> scene_data = SceneTree::get_scene_loader()(local_path);
+	Ref<PackedScene> scene_data = SceneTree::get_scene_loader()(localize_scene_path(p_path));
 	return scene_data.is_valid() ? scene_data->instance() : nullptr;
 }
 
@@ -875,6 +932,9 @@ bool Main::start() {
 
 	if (SceneTree *tree = Object::cast_to<SceneTree>(main_loop)) {
 		start_scene_tree(tree);
+		if (!start.scene_path.empty() || !start.script.empty()) {
+			add_autoloads(tree);
+		}
 		if (!start.scene_path.empty()) {
 			Node *scene = load_main_scene(start.scene_path);
 			if (!scene) {

@@ -14,7 +14,9 @@ void register_scene_types() {
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<SceneTree>();
 	ClassDB::register_virtual_class<SceneTreeTimer>();
+	ClassDB::register_class<SceneState>();
 	ClassDB::register_class<PackedScene>();
+	ClassDB::register_class<InstancePlaceholder>();
 }
 
 // The classes stay in the registry until it is emptied with the core types.

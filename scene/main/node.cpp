@@ -3,12 +3,15 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/error_macros.h"
+#include "core/io/resource_loader.h"
 #include "core/object_db.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
+#include "core/resource.h"
 #include "core/script_instance.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/packed_scene.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1108,7 +1111,21 @@ void Node::propagate_call(const StringName &p_method, const Array &p_args, bool 
 
 // --- Duplication ---
 
-Node *Node::_duplicate(int p_flags, std::map<const Node *, Node *> *r_copies) const {
+Node *Node::_duplicate_base(int p_flags) const {
+	if (data.instance_load_placeholder) {
+		const InstancePlaceholder *ip = Object::cast_to<const InstancePlaceholder>(this);
+		InstancePlaceholder *copy = memnew(InstancePlaceholder);
+		copy->set_instance_path(ip ? ip->get_instance_path() : data.filename);
+		copy->set_scene_instance_load_placeholder(true);
+		return copy;
+	}
+	if ((p_flags & DUPLICATE_USE_INSTANCING) && !data.filename.empty()) {
+		Ref<PackedScene> res = ResourceLoader::load(data.filename, "PackedScene");
+		ERR_FAIL_COND_V(res.is_null(), __null);
+		Node *node = res->instance();
+		ERR_FAIL_COND_V(!node, __null);
+		return node;
+	}
 	Object *obj = ClassDB::instance(get_class_name());
 	ERR_FAIL_COND_V(!obj, __null);
 	Node *node = Object::cast_to<Node>(obj);
@@ -1116,25 +1133,58 @@ Node *Node::_duplicate(int p_flags, std::map<const Node *, Node *> *r_copies) co
 		memdelete(obj);
 	}
 	ERR_FAIL_COND_V(!node, __null);
+	return node;
+}
 
-	if (!data.filename.empty()) {
-		node->set_filename(data.filename);
-	}
+// Copies the stored properties of p_from to p_to.
+static void copy_stored_properties(const Node *p_from, Node *p_to, int p_flags) {
 	Vector<PropertyInfo> properties;
-	get_property_list(&properties);
+	p_from->get_property_list(&properties);
 	static const StringName script_name = SNAME("script");
 	for (const PropertyInfo &property : properties) {
 		if (!(property.usage & PROPERTY_USAGE_STORAGE)) {
 			continue;
 		}
 		if (property.name == script_name) {
-			if (p_flags & DUPLICATE_SCRIPTS) {
-				node->set_script(get_script());
+			if (p_flags & Node::DUPLICATE_SCRIPTS) {
+				p_to->set_script(p_from->get_script());
 			}
 			continue;
 		}
-		Variant value = get(property.name);
-		node->set(property.name, value.duplicate(true));
+		Variant value = p_from->get(property.name);
+		Ref<Resource> res = value;
+		if (res.is_valid() && (property.usage & Resource::USAGE_DO_NOT_SHARE_ON_DUPLICATE)) {
+			value = res->duplicate(true);
+		}
+		p_to->set(property.name, value.duplicate(true));
+	}
+}
+
+Node *Node::_duplicate(int p_flags, std::map<const Node *, Node *> *r_copies) const {
+	Node *node = _duplicate_base(p_flags);
+	if (!node) {
+		return nullptr;
+	}
+	bool instanced = (p_flags & DUPLICATE_USE_INSTANCING) && !data.filename.empty() && !data.instance_load_placeholder;
+	if (!data.filename.empty()) {
+		node->set_filename(data.filename);
+	}
+	copy_stored_properties(this, node, p_flags);
+	if (instanced) {
+		// The scene made the owned descendants; they take this tree's values.
+		Vector<Node *> owned;
+		const_cast<Node *>(this)->get_owned_by(const_cast<Node *>(this), &owned);
+		for (Node *original : owned) {
+			if (original == this) {
+				continue;
+			}
+			Node *current = node->get_node_or_null(get_path_to(original));
+			ERR_CONTINUE(!current);
+			copy_stored_properties(original, current, p_flags);
+			if (r_copies) {
+				(*r_copies)[original] = current;
+			}
+		}
 	}
 	node->data.name = data.name;
 	if (p_flags & DUPLICATE_GROUPS) {
@@ -1146,7 +1196,7 @@ Node *Node::_duplicate(int p_flags, std::map<const Node *, Node *> *r_copies) co
 		(*r_copies)[this] = node;
 	}
 	for (Node *child : data.children) {
-		if (child->data.parent_owned) {
+		if (child->data.parent_owned || (instanced && child->data.owner == this)) {
 			continue;
 		}
 		Node *copy = child->_duplicate(p_flags, r_copies);
@@ -1155,6 +1205,7 @@ Node *Node::_duplicate(int p_flags, std::map<const Node *, Node *> *r_copies) co
 			return nullptr;
 		}
 		node->add_child(copy);
+		node->move_child(copy, std::min(child->get_index(), node->get_child_count() - 1));
 	}
 	return node;
 }
@@ -1185,6 +1236,94 @@ Node *Node::duplicate(int p_flags) const {
 		_duplicate_signals(copies);
 	}
 	return dupe;
+}
+
+// --- Scene data ---
+
+void Node::set_scene_instance_state(const Ref<SceneState> &p_state) {
+	data.instance_state = p_state;
+}
+
+Ref<SceneState> Node::get_scene_instance_state() const {
+	return Ref<SceneState>(Object::cast_to<SceneState>(data.instance_state.ptr()));
+}
+
+void Node::set_scene_inherited_state(const Ref<SceneState> &p_state) {
+	data.inherited_state = p_state;
+}
+
+Ref<SceneState> Node::get_scene_inherited_state() const {
+	return Ref<SceneState>(Object::cast_to<SceneState>(data.inherited_state.ptr()));
+}
+
+void Node::set_editable_instance(Node *p_node, bool p_editable) {
+	ERR_FAIL_NULL(p_node);
+	ERR_FAIL_COND(!is_a_parent_of(p_node));
+	NodePath path = get_path_to(p_node);
+	auto found = std::find(data.editable_instances.begin(), data.editable_instances.end(), path);
+	if (!p_editable && found != data.editable_instances.end()) {
+		data.editable_instances.erase(found);
+	} else if (p_editable && found == data.editable_instances.end()) {
+		data.editable_instances.push_back(path);
+	}
+}
+
+bool Node::is_editable_instance(const Node *p_node) const {
+	if (!p_node || !is_a_parent_of(p_node)) {
+		return false;
+	}
+	NodePath path = get_path_to(p_node);
+	return std::find(data.editable_instances.begin(), data.editable_instances.end(), path) != data.editable_instances.end();
+}
+
+bool Node::is_group_persistent(const StringName &p_identifier) const {
+	auto found = data.grouped.find(p_identifier);
+	return found != data.grouped.end() && found->second.persistent;
+}
+
+Node *Node::_get_child_by_name(const StringName &p_name) const {
+	auto found = data.child_names.find(p_name);
+	return found != data.child_names.end() ? found->second : nullptr;
+}
+
+Node *Node::get_node_and_resource(const NodePath &p_path, Ref<Resource> &r_res, Vector<StringName> &r_leftover, bool p_last_is_property) const {
+	r_res = Ref<Resource>();
+	r_leftover.clear();
+	Node *node = get_node_or_null(NodePath(p_path.get_names(), p_path.is_absolute()));
+	if (!node) {
+		return nullptr;
+	}
+	Vector<StringName> subnames = p_path.get_subnames();
+	int walk = p_last_is_property ? subnames.size() - 1 : subnames.size();
+	int i = 0;
+	for (; i < walk; i++) {
+		Ref<Resource> next = r_res.is_valid() ? r_res->get(subnames[i]) : node->get(subnames[i]);
+		if (next.is_null()) {
+			break;
+		}
+		r_res = next;
+	}
+	for (; i < subnames.size(); i++) {
+		r_leftover.push_back(subnames[i]);
+	}
+	return node;
+}
+
+bool Node::has_node_and_resource(const NodePath &p_path) const {
+	Ref<Resource> res;
+	Vector<StringName> leftover;
+	return get_node_and_resource(p_path, res, leftover, false) != nullptr;
+}
+
+Array Node::_get_node_and_resource_bind(const NodePath &p_path) {
+	Ref<Resource> res;
+	Vector<StringName> leftover;
+	Node *node = get_node_and_resource(p_path, res, leftover, false);
+	Array result;
+	result.push_back(Variant(node));
+	result.push_back(res);
+	result.push_back(NodePath(Vector<StringName>(), leftover, false));
+	return result;
 }
 
 // --- Multiplayer data ---
@@ -1270,6 +1409,12 @@ void Node::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("print_tree_pretty"), &Node::print_tree_pretty);
 	ClassDB::bind_method(D_METHOD("set_filename", "filename"), &Node::set_filename);
 	ClassDB::bind_method(D_METHOD("get_filename"), &Node::get_filename);
+	ClassDB::bind_method(D_METHOD("get_node_and_resource", "path"), &Node::_get_node_and_resource_bind);
+	ClassDB::bind_method(D_METHOD("has_node_and_resource", "path"), &Node::has_node_and_resource);
+	ClassDB::bind_method(D_METHOD("set_editable_instance", "node", "is_editable"), &Node::set_editable_instance);
+	ClassDB::bind_method(D_METHOD("is_editable_instance", "node"), &Node::is_editable_instance);
+	ClassDB::bind_method(D_METHOD("set_scene_instance_load_placeholder", "load_placeholder"), &Node::set_scene_instance_load_placeholder);
+	ClassDB::bind_method(D_METHOD("get_scene_instance_load_placeholder"), &Node::get_scene_instance_load_placeholder);
 	ClassDB::bind_method(D_METHOD("propagate_notification", "what"), &Node::propagate_notification);
 	ClassDB::bind_method(D_METHOD("propagate_call", "method", "args", "parent_first"), &Node::_propagate_call_bind, DEFVAL(Array()), DEFVAL(false));
 	ClassDB::bind_method(D_METHOD("set_physics_process", "enable"), &Node::set_physics_process);

@@ -14,6 +14,7 @@
 
 #include "core/node_path.h"
 #include "core/object.h"
+#include "core/reference.h"
 
 #include <list>
 #include <map>
@@ -23,6 +24,9 @@
 class SceneTree;
 class SceneTreeGroup;
 class Viewport;
+
+class Resource;
+class SceneState;
 
 class Node : public Object {
 	OXCLASS(Node, Object);
@@ -164,6 +168,10 @@ private:
 		NodePath *path_cache = nullptr; // owned; the absolute path, computed on demand
 		bool display_folded = false; // editor data, stored only
 		NodePath import_path; // editor data, stored only
+		Ref<Reference> instance_state; // the SceneState this node was instanced from, when a scene root
+		Ref<Reference> inherited_state; // the SceneState of the scene this root inherits
+		bool instance_load_placeholder = false; // stands for (or came from) a scene loaded later
+		std::vector<NodePath> editable_instances; // paths from here of instanced scenes with editable children
 	};
 
 	Data data; // everything above
@@ -203,6 +211,12 @@ private:
 	Node *_get_node_bind(const NodePath &p_path) const { return get_node(p_path); }
 	void _add_child_bind(Node *p_child, bool p_legible) { add_child(p_child, p_legible); }
 	Variant _propagate_call_bind(const StringName &p_method, const Array &p_args, bool p_parent_first);
+	Array _get_node_and_resource_bind(const NodePath &p_path);
+	// The child called p_name, or null.
+	Node *_get_child_by_name(const StringName &p_name) const;
+	// A fresh node for a copy: a placeholder, a new instance of the scene
+	// file (with DUPLICATE_USE_INSTANCING) or an object of the same class.
+	Node *_duplicate_base(int p_flags) const;
 
 protected:
 	void _notification(int p_notification);
@@ -214,6 +228,7 @@ protected:
 	virtual void move_child_notify(Node *) {}
 
 	friend class SceneTree;
+	friend class SceneState;
 
 public:
 	// --- Names and paths.
@@ -259,10 +274,28 @@ public:
 	void set_filename(const String &p_filename) { data.filename = p_filename; }
 	String get_filename() const { return data.filename; }
 
+	// --- Scene data.
+	void set_scene_instance_state(const Ref<SceneState> &p_state);
+	Ref<SceneState> get_scene_instance_state() const;
+	void set_scene_inherited_state(const Ref<SceneState> &p_state);
+	Ref<SceneState> get_scene_inherited_state() const;
+	void set_scene_instance_load_placeholder(bool p_enable) { data.instance_load_placeholder = p_enable; }
+	bool get_scene_instance_load_placeholder() const { return data.instance_load_placeholder; }
+	// Marks p_node, an instanced scene below this node, as having editable children.
+	void set_editable_instance(Node *p_node, bool p_editable);
+	bool is_editable_instance(const Node *p_node) const;
+	const std::vector<NodePath> &get_editable_instance_paths() const { return data.editable_instances; }
+	// The node on the path's names and, through the path's property
+	// sub-names, the last resource met; r_leftover keeps the sub-names
+	// after it. Null when no node is there.
+	Node *get_node_and_resource(const NodePath &p_path, Ref<Resource> &r_res, Vector<StringName> &r_leftover, bool p_last_is_property = true) const;
+	bool has_node_and_resource(const NodePath &p_path) const;
+
 	// --- Groups.
 	void add_to_group(const StringName &p_identifier, bool p_persistent = false);
 	void remove_from_group(const StringName &p_identifier);
 	bool is_in_group(const StringName &p_identifier) const { return data.grouped.count(p_identifier) != 0; }
+	bool is_group_persistent(const StringName &p_identifier) const;
 	// Each group with its persistent flag, in name order.
 	void get_groups(Vector<StringName> *r_groups) const;
 	bool has_persistent_groups() const;

@@ -6,11 +6,74 @@
 #include "core/os/file_access.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
+#include "scene/resources/packed_scene.h"
 
 #include <algorithm>
 #include <vector>
 
-ResourceInteractiveLoaderText::SceneBuilder ResourceInteractiveLoaderText::scene_builder = nullptr;
+// --- Scenes
+
+// The owner a node tag without "owner" gets: the root for every node with a
+// parent, except a node of an instanced scene that only carries values.
+static int implicit_owner(const SceneText::NodeRecord &p_node, int p_type, int p_instance) {
+	if (!p_node.has_parent) {
+		return -1;
+	}
+	return p_type == SceneState::TYPE_INSTANCED && p_instance < 0 ? -1 : 0;
+}
+
+static Ref<Resource> build_packed_scene(const SceneText &p_scene, const String &p_path, String &r_error_text) {
+	Ref<PackedScene> packed;
+	packed.instance();
+	Ref<SceneState> state = packed->get_state();
+	for (const SceneText::NodeRecord &node : p_scene.nodes) {
+		if (node.name.empty()) {
+			r_error_text = "missing 'name' field from node tag";
+			return Ref<Resource>();
+		}
+		if (state->get_node_count() > 0 && !node.has_parent) {
+			r_error_text = "missing 'parent' field from node tag";
+			return Ref<Resource>();
+		}
+		int name = state->add_name(node.name);
+		int parent = node.has_parent ? state->add_node_path(node.parent) : -1;
+		int type = node.type.empty() ? int(SceneState::TYPE_INSTANCED) : state->add_name(node.type);
+		int instance = -1;
+		if (!node.instance_placeholder.empty()) {
+			instance = state->add_value(node.instance_placeholder) | SceneState::FLAG_INSTANCE_IS_PLACEHOLDER;
+		} else if (node.instance.get_type() != Variant::NIL) {
+			if (state->get_node_count() == 0 && !node.has_parent) {
+				state->set_base_scene(state->add_value(node.instance));
+			} else {
+				instance = state->add_value(node.instance);
+			}
+		}
+		int owner = node.has_owner ? state->add_node_path(node.owner) : implicit_owner(node, type, instance);
+		int idx = state->add_node(parent, owner, type, name, instance, node.index);
+		for (const String &group : node.groups) {
+			state->add_node_group(idx, state->add_name(group));
+		}
+		for (const auto &prop : node.properties) {
+			state->add_node_property(idx, state->add_name(prop.first), state->add_value(prop.second));
+		}
+	}
+	for (const SceneText::ConnectionRecord &conn : p_scene.connections) {
+		Vector<int> binds;
+		for (int i = 0; i < conn.binds.size(); i++) {
+			binds.push_back(state->add_value(conn.binds[i]));
+		}
+		int from = state->add_node_path(conn.from);
+		int to = state->add_node_path(conn.to);
+		state->add_connection(from, to, state->add_name(conn.signal), state->add_name(conn.method), conn.flags, binds);
+	}
+	for (const NodePath &path : p_scene.editable_instances) {
+		state->add_editable_instance(path);
+	}
+	state->set_path(p_path);
+	return packed;
+}
+
+ResourceInteractiveLoaderText::SceneBuilder ResourceInteractiveLoaderText::scene_builder = &build_packed_scene;
 
 static String localize_path(const String &p_path) {
 	ProjectSettings *settings = ProjectSettings::get_singleton();
@@ -251,8 +314,9 @@ Error ResourceInteractiveLoaderText::_read_node(const VariantParser::Tag &p_tag,
 	const std::map<String, Variant> &fields = p_tag.fields;
 	SceneText::NodeRecord node;
 	auto field = [&](const char *p_key) { return fields.count(p_key) ? fields.at(p_key) : Variant(); };
-	node.name = field("name");
-	node.type = field("type");
+	auto text_field = [&](const char *p_key) { return fields.count(p_key) ? String(fields.at(p_key)) : String(); };
+	node.name = text_field("name");
+	node.type = text_field("type");
 	node.has_parent = fields.count("parent");
 	node.parent = field("parent");
 	node.has_owner = fields.count("owner");
@@ -263,7 +327,7 @@ Error ResourceInteractiveLoaderText::_read_node(const VariantParser::Tag &p_tag,
 		if (scene.nodes.empty() && !node.has_parent) {
 			return _fail(ERR_FILE_CORRUPT, "Instance Placeholder can't be used for inheritance.");
 		}
-		node.instance_placeholder = field("instance_placeholder");
+		node.instance_placeholder = text_field("instance_placeholder");
 	}
 	Array groups = field("groups");
 	for (int i = 0; i < groups.size(); i++) {
@@ -329,9 +393,6 @@ Error ResourceInteractiveLoaderText::_poll_scene() {
 			return _fail(ERR_FILE_CORRUPT, error_text);
 		}
 		tag = next;
-	}
-	if (!scene_builder) {
-		return _fail(ERR_UNAVAILABLE, "Scene files cannot be instanced yet");
 	}
 	String text;
 	resource = scene_builder(scene, res_path.empty() ? local_path : res_path, text);
@@ -715,17 +776,22 @@ Error ResourceFormatSaverTextInstance::_write_properties(const Ref<Resource> &p_
 
 Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
 	if (p_path.ends_with(".tscn") && p_resource->is_class("PackedScene")) {
-		// STAND-IN: the node and connection tags need packed scenes (STUBS.md).
-		return ERR_UNAVAILABLE;
+		packed_scene = p_resource;
 	}
 	local_path = ResourceLoader::localize(p_path);
 	relative_paths = p_flags & ResourceSaver::FLAG_RELATIVE_PATHS;
 	bundle_resources = p_flags & ResourceSaver::FLAG_BUNDLE_RESOURCES;
 	skip_editor = p_flags & ResourceSaver::FLAG_OMIT_EDITOR_PROPERTIES;
 	takeover_paths = (p_flags & ResourceSaver::FLAG_REPLACE_SUBRESOURCE_PATHS) && p_path.begins_with("res://");
+	if (packed_scene.is_valid()) {
+		// The scene's values (instanced scenes among them) come first, read
+		// from its state rather than through its property list.
+		Ref<SceneState> state = Object::cast_to<PackedScene>(packed_scene.ptr())->get_state();
+		_find_resources(state->get_bundled_scene()["variants"]);
+	}
 	_find_resources(p_resource, true);
 
-	String text = "[ox_resource type=\"" + p_resource->get_save_class() + "\" ";
+	String text = packed_scene.is_valid() ? String("[ox_scene ") : "[ox_resource type=\"" + p_resource->get_save_class() + "\" ";
 	int steps = int(saved_resources.size() + external_resources.size());
 	if (steps > 1) {
 		text += "load_steps=" + itos(steps) + " ";
@@ -763,6 +829,9 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 		Ref<Resource> res = saved_resources[i];
 		ERR_CONTINUE(!resource_set.has(res));
 		if (i == saved_resources.size() - 1) {
+			if (packed_scene.is_valid()) {
+				break;
+			}
 			text += "[resource]\n";
 		} else {
 			int id = res->get_subindex();
@@ -785,12 +854,92 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 		}
 	}
 
+	if (packed_scene.is_valid()) {
+		Error err = _write_scene(text);
+		if (err != OK) {
+			return err;
+		}
+	}
+
 	AtomicFileWriter writer;
 	Error err = writer.open(p_path);
 	ERR_FAIL_COND_V(err, ERR_CANT_OPEN);
 	CharString bytes = text.utf8();
 	writer.get_file()->store_buffer(reinterpret_cast<const uint8_t *>(bytes.get_data()), bytes.length());
 	return writer.commit();
+}
+
+// A field written as key="text" with the text escaped.
+static String quoted_field(const char *p_key, const String &p_text) {
+	return String(" ") + p_key + "=\"" + p_text.c_escape() + "\"";
+}
+
+Error ResourceFormatSaverTextInstance::_write_scene(String &r_text) {
+	Ref<SceneState> state = Object::cast_to<PackedScene>(packed_scene.ptr())->get_state();
+	for (int i = 0; i < state->get_node_count(); i++) {
+		String tag = "[node" + quoted_field("name", state->get_node_name(i));
+		StringName type = state->get_node_type(i);
+		if (type != StringName()) {
+			tag += quoted_field("type", type);
+		}
+		if (i > 0) {
+			tag += quoted_field("parent", String(state->get_node_path(i, true).simplified()));
+		}
+		String owner = String(state->get_node_owner_path(i).simplified());
+		if (!owner.empty() && owner != ".") {
+			tag += quoted_field("owner", owner);
+		}
+		if (state->get_node_index(i) >= 0) {
+			tag += quoted_field("index", itos(state->get_node_index(i)));
+		}
+		Vector<StringName> groups = state->get_node_groups(i);
+		if (!groups.empty()) {
+			tag += " groups=[\n";
+			for (const StringName &group : groups) {
+				tag += "\"" + String(group).c_escape() + "\",\n";
+			}
+			tag += "]";
+		}
+		Ref<PackedScene> instance = i == 0 ? state->get_base_scene() : state->get_node_instance(i);
+		if (state->is_node_instance_placeholder(i)) {
+			tag += quoted_field("instance_placeholder", state->get_node_instance_placeholder(i));
+		} else if (instance.is_valid()) {
+			tag += " instance=" + _write_resource(instance.ptr());
+		}
+		r_text += tag + "]\n";
+		for (int p = 0; p < state->get_node_property_count(i); p++) {
+			String value;
+			Error err = VariantWriter::write_to_string(state->get_node_property_value(i, p), value, _write_resource_func, this);
+			if (err != OK) {
+				return err;
+			}
+			r_text += resource_text_property_name(state->get_node_property_name(i, p)) + " = " + value + "\n";
+		}
+		r_text += "\n";
+	}
+	for (int i = 0; i < state->get_connection_count(); i++) {
+		String tag = "[connection" + quoted_field("signal", state->get_connection_signal(i));
+		tag += quoted_field("from", String(state->get_connection_source(i).simplified()));
+		tag += quoted_field("to", String(state->get_connection_target(i).simplified()));
+		tag += quoted_field("method", state->get_connection_method(i));
+		if (state->get_connection_flags(i) != Object::CONNECT_PERSIST) {
+			tag += " flags=" + itos(state->get_connection_flags(i));
+		}
+		Array binds = state->get_connection_binds(i);
+		if (!binds.empty()) {
+			String value;
+			Error err = VariantWriter::write_to_string(binds, value, _write_resource_func, this);
+			if (err != OK) {
+				return err;
+			}
+			tag += " binds= " + value;
+		}
+		r_text += tag + "]\n";
+	}
+	for (const NodePath &path : state->get_editable_instances()) {
+		r_text += "\n[editable path=\"" + String(path).c_escape() + "\"]\n";
+	}
+	return OK;
 }
 
 Error ResourceFormatSaverText::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {

@@ -51,7 +51,7 @@ public:
 	// Makes the scene resource from the tags of a scene file; r_error_text
 	// explains a failure.
 	typedef Ref<Resource> (*SceneBuilder)(const SceneText &p_scene, const String &p_path, String &r_error_text);
-	// STAND-IN: null until packed scenes exist (STUBS.md).
+	// Builds a PackedScene through the SceneState add operations.
 	static SceneBuilder scene_builder;
 
 private:
@@ -158,12 +158,15 @@ class ResourceFormatSaverTextInstance {
 	std::map<Ref<Resource>, int> external_resources; // external resource to its index from 0
 	std::map<Ref<Resource>, int> internal_resources; // internal resource to its id
 	int nesting = 0; // depth of _find_resources
+	Ref<Resource> packed_scene; // the PackedScene saved, when the target is a scene file
 
 	void _find_resources(const Variant &p_variant, bool p_main = false);
 	static String _write_resource_func(void *p_ud, Object *p_resource);
 	String _write_resource(Object *p_resource);
 	// The property lines of p_res.
 	Error _write_properties(const Ref<Resource> &p_res, String &r_text);
+	// The node, connection and editable tags of the scene.
+	Error _write_scene(String &r_text);
 
 public:
 	Error save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags = 0);

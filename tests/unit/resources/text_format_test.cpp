@@ -240,23 +240,22 @@ TEST_F(TextFormatTest, RenameDependencies) {
 	EXPECT_EQ(Ref<TestResource>(res->get_child())->get_value(), 2);
 }
 
-TEST_F(TextFormatTest, SceneFilesAreReadButNotYetBuilt) {
+TEST_F(TextFormatTest, SceneFilesAreReadIntoSceneText) {
 	write("s.tscn", "[ox_scene load_steps=2 format=2]\n\n[sub_resource type=\"TestResource\" id=1]\nvalue = 1\n\n"
 	                "[node name=\"Root\" type=\"Node\"]\n\n[node name=\"Child\" type=\"Node\" parent=\".\" groups=[\n\"g\",\n]]\nres = SubResource( 1 )\n\n"
 	                "[connection signal=\"ready\" from=\"Child\" to=\".\" method=\"_on_ready\" flags=3]\n\n[editable path=\"Child\"]\n");
 	Error err = OK;
-	EXPECT_TRUE(ResourceLoader::load("res://s.tscn", "", false, &err).is_null());
-	EXPECT_EQ(err, ERR_UNAVAILABLE);
 	EXPECT_EQ(str(ResourceLoader::get_resource_type("res://s.tscn")), "PackedScene");
 	EXPECT_EQ(str(ResourceLoader::get_resource_type("res://s.tres")), "");
 
 	static SceneText seen;
+	ResourceInteractiveLoaderText::SceneBuilder builder = ResourceInteractiveLoaderText::scene_builder;
 	ResourceInteractiveLoaderText::scene_builder = [](const SceneText &p_scene, const String &, String &) -> Ref<Resource> {
 		seen = p_scene;
 		return Ref<Resource>(memnew(TestResource));
 	};
 	Ref<Resource> scene = ResourceLoader::load("res://s.tscn", "", false, &err);
-	ResourceInteractiveLoaderText::scene_builder = nullptr;
+	ResourceInteractiveLoaderText::scene_builder = builder;
 	ASSERT_TRUE(scene.is_valid());
 	EXPECT_EQ(str(scene->get_path()), "res://s.tscn");
 	ASSERT_EQ(seen.nodes.size(), 2);
