@@ -63,6 +63,7 @@ Error FileAccessCompressed::_open(const String &p_path, int p_mode_flags) {
 	if (p_mode_flags & WRITE) {
 		f = base;
 		writing = true;
+		levels = Compression::Settings::current();
 		write_pos = 0;
 		write_max = 0;
 		write_buffer.assign(INITIAL_WRITE_BUFFER, 0);
@@ -85,6 +86,7 @@ Error FileAccessCompressed::open_after_magic(FileAccess *p_base) {
 	f = p_base;
 	writing = false;
 	write_failed = false;
+	levels = Compression::Settings::current();
 	Error err = read_header();
 	if (err != OK) {
 		release();
@@ -141,7 +143,7 @@ bool FileAccessCompressed::decode_block(uint32_t p_block, uint8_t *p_dst) const 
 	}
 	bool ok = f->get_buffer(comp_buffer.data(), block.csize) == block.csize;
 	file_pos = ok ? block.offset + block.csize : UINT64_MAX;
-	int size = ok ? Compression::decompress(p_dst, capacity, comp_buffer.data(), int(block.csize), cmode) : -1;
+	int size = ok ? Compression::decompress(p_dst, capacity, comp_buffer.data(), int(block.csize), cmode, levels) : -1;
 	if (size < 0 || uint32_t(size) < block_length(p_block)) {
 		corrupt = true;
 		at_end = true;
@@ -321,7 +323,7 @@ void FileAccessCompressed::store_buffer(const uint8_t *p_src, uint64_t p_length)
 // False when a block could not be compressed or the wrapped file reported
 // a failed write.
 bool FileAccessCompressed::write_container() {
-	int bound = Compression::get_max_compressed_buffer_size(int(block_size), cmode);
+	int bound = Compression::get_max_compressed_buffer_size(int(block_size), cmode, levels);
 	ERR_FAIL_COND_V(bound <= 0, false);
 	f->store_buffer(reinterpret_cast<const uint8_t *>(magic), 4);
 	store_u32(f, uint32_t(cmode));
@@ -335,7 +337,7 @@ bool FileAccessCompressed::write_container() {
 	std::vector<uint8_t> packed(static_cast<size_t>(bound));
 	for (uint32_t i = 0; i < count; i++) {
 		uint32_t length = i + 1 == count ? write_max % block_size : block_size;
-		int size = Compression::compress(packed.data(), write_buffer.data() + uint64_t(i) * block_size, int(length), cmode);
+		int size = Compression::compress(packed.data(), write_buffer.data() + uint64_t(i) * block_size, int(length), cmode, levels);
 		ERR_FAIL_COND_V(size < 0, false);
 		f->store_buffer(packed.data(), uint64_t(size));
 		sizes[i] = uint32_t(size);

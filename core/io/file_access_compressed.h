@@ -23,6 +23,7 @@ class FileAccessCompressed : public FileAccess {
 	char magic[4] = { 'O', 'C', 'M', 'P' }; // first and last four bytes of the container
 	Compression::Mode cmode = Compression::MODE_ZSTD; // compression of every block
 	uint32_t block_size = 4096; // uncompressed bytes per block
+	Compression::Settings levels; // the format settings, read when the container is opened
 	FileAccess *f = nullptr; // the wrapped file, owned
 	String path; // the path given to _open
 	bool writing = false; // opened for writing
