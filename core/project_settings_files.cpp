@@ -329,7 +329,7 @@ Error write_file(const String &p_path, const uint8_t *p_data, size_t p_len) {
 	ERR_FAIL_COND_V(err, err);
 	file->store_buffer(p_data, p_len);
 	file->close();
-	return OK;
+	return file->get_error() == OK ? OK : ERR_FILE_CANT_WRITE;
 }
 
 } // namespace

@@ -101,7 +101,7 @@ Error ConfigFile::save(const String &p_path) {
 	CharString utf8 = text.utf8();
 	file->store_buffer(reinterpret_cast<const uint8_t *>(utf8.get_data()), uint64_t(utf8.length()));
 	file->close();
-	return OK;
+	return file->get_error() == OK ? OK : ERR_FILE_CANT_WRITE;
 }
 
 Error ConfigFile::load(const String &p_path) {

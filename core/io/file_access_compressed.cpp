@@ -38,7 +38,6 @@ uint64_t next_power_of_two(uint64_t p_value) {
 } // namespace
 
 void FileAccessCompressed::configure(const String &p_magic, Compression::Mode p_mode, uint32_t p_block_size) {
-	ERR_FAIL_COND(!is_known_mode(uint32_t(p_mode)));
 	ERR_FAIL_COND(p_block_size == 0 || p_block_size > MAX_BLOCK_SIZE);
 	CharString text = p_magic.ascii();
 	for (int i = 0; i < 4; i++) {
@@ -50,9 +49,11 @@ void FileAccessCompressed::configure(const String &p_magic, Compression::Mode p_
 
 Error FileAccessCompressed::_open(const String &p_path, int p_mode_flags) {
 	ERR_FAIL_COND_V(p_mode_flags == READ_WRITE, ERR_UNAVAILABLE);
+	ERR_FAIL_COND_V((p_mode_flags & WRITE) && !is_known_mode(uint32_t(cmode)), ERR_INVALID_PARAMETER);
 	if (f) {
 		close();
 	}
+	write_failed = false;
 	Error err = OK;
 	FileAccess *base = FileAccess::open(p_path, p_mode_flags, &err);
 	if (err != OK) {
@@ -62,6 +63,7 @@ Error FileAccessCompressed::_open(const String &p_path, int p_mode_flags) {
 	if (p_mode_flags & WRITE) {
 		f = base;
 		writing = true;
+		levels = Compression::Settings::current();
 		write_pos = 0;
 		write_max = 0;
 		write_buffer.assign(INITIAL_WRITE_BUFFER, 0);
@@ -83,6 +85,8 @@ Error FileAccessCompressed::open_after_magic(FileAccess *p_base) {
 	}
 	f = p_base;
 	writing = false;
+	write_failed = false;
+	levels = Compression::Settings::current();
 	Error err = read_header();
 	if (err != OK) {
 		release();
@@ -139,7 +143,7 @@ bool FileAccessCompressed::decode_block(uint32_t p_block, uint8_t *p_dst) const 
 	}
 	bool ok = f->get_buffer(comp_buffer.data(), block.csize) == block.csize;
 	file_pos = ok ? block.offset + block.csize : UINT64_MAX;
-	int size = ok ? Compression::decompress(p_dst, capacity, comp_buffer.data(), int(block.csize), cmode) : -1;
+	int size = ok ? Compression::decompress(p_dst, capacity, comp_buffer.data(), int(block.csize), cmode, levels) : -1;
 	if (size < 0 || uint32_t(size) < block_length(p_block)) {
 		corrupt = true;
 		at_end = true;
@@ -238,6 +242,9 @@ Error FileAccessCompressed::get_error() const {
 	if (corrupt) {
 		return ERR_FILE_CORRUPT;
 	}
+	if (write_failed) {
+		return ERR_FILE_CANT_WRITE;
+	}
 	return read_eof ? ERR_FILE_EOF : OK;
 }
 
@@ -313,7 +320,11 @@ void FileAccessCompressed::store_buffer(const uint8_t *p_src, uint64_t p_length)
 }
 
 // Writes the header with placeholder sizes, the blocks, then the real sizes.
-void FileAccessCompressed::write_container() {
+// False when a block could not be compressed or the wrapped file reported
+// a failed write.
+bool FileAccessCompressed::write_container() {
+	int bound = Compression::get_max_compressed_buffer_size(int(block_size), cmode, levels);
+	ERR_FAIL_COND_V(bound <= 0, false);
 	f->store_buffer(reinterpret_cast<const uint8_t *>(magic), 4);
 	store_u32(f, uint32_t(cmode));
 	store_u32(f, block_size);
@@ -323,11 +334,11 @@ void FileAccessCompressed::write_container() {
 		store_u32(f, 0);
 	}
 	std::vector<uint32_t> sizes(count, 0);
-	std::vector<uint8_t> packed(size_t(Compression::get_max_compressed_buffer_size(int(block_size), cmode)));
+	std::vector<uint8_t> packed(static_cast<size_t>(bound));
 	for (uint32_t i = 0; i < count; i++) {
 		uint32_t length = i + 1 == count ? write_max % block_size : block_size;
-		int size = Compression::compress(packed.data(), write_buffer.data() + uint64_t(i) * block_size, int(length), cmode);
-		ERR_CONTINUE(size < 0);
+		int size = Compression::compress(packed.data(), write_buffer.data() + uint64_t(i) * block_size, int(length), cmode, levels);
+		ERR_FAIL_COND_V(size < 0, false);
 		f->store_buffer(packed.data(), uint64_t(size));
 		sizes[i] = uint32_t(size);
 	}
@@ -337,31 +348,39 @@ void FileAccessCompressed::write_container() {
 	}
 	f->seek_end();
 	f->store_buffer(reinterpret_cast<const uint8_t *>(magic), 4);
+	return f->get_error() == OK;
 }
 
-// Frees the buffers and closes and deletes the wrapped file.
-void FileAccessCompressed::release() {
+// Frees the buffers and closes and deletes the wrapped file. False when
+// the wrapped file reported an error after its close.
+bool FileAccessCompressed::release() {
 	write_buffer = std::vector<uint8_t>();
 	read_blocks = std::vector<ReadBlock>();
 	comp_buffer = std::vector<uint8_t>();
 	read_buffer = std::vector<uint8_t>();
 	block_loaded = false;
 	writing = false;
+	bool closed_clean = true;
 	if (f) {
 		f->close();
+		closed_clean = f->get_error() == OK;
 		delete f;
 		f = nullptr;
 	}
+	return closed_clean;
 }
 
 void FileAccessCompressed::close() {
 	if (!f) {
 		return;
 	}
-	if (writing) {
-		write_container();
+	if (!writing) {
+		release();
+		return;
 	}
-	release();
+	bool written = write_container();
+	bool closed_clean = release();
+	write_failed = !written || !closed_clean;
 }
 
 bool FileAccessCompressed::file_exists(const String &p_name) {

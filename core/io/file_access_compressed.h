@@ -23,6 +23,7 @@ class FileAccessCompressed : public FileAccess {
 	char magic[4] = { 'O', 'C', 'M', 'P' }; // first and last four bytes of the container
 	Compression::Mode cmode = Compression::MODE_ZSTD; // compression of every block
 	uint32_t block_size = 4096; // uncompressed bytes per block
+	Compression::Settings levels; // the format settings, read when the container is opened
 	FileAccess *f = nullptr; // the wrapped file, owned
 	String path; // the path given to _open
 	bool writing = false; // opened for writing
@@ -43,26 +44,29 @@ class FileAccessCompressed : public FileAccess {
 	mutable bool at_end = false; // the position is at the end of the content
 	mutable bool read_eof = false; // a read went past the end
 	mutable bool corrupt = false; // a block could not be read or decompressed
+	bool write_failed = false; // the container could not be written whole; kept after close until the next open
 
 	uint32_t block_length(uint32_t p_block) const;
 	bool decode_block(uint32_t p_block, uint8_t *p_dst) const;
 	bool load_block(uint32_t p_block) const;
 	void advance_block() const;
 	Error read_header();
-	void write_container();
-	void release();
+	bool write_container();
+	bool release();
 
 protected:
 	uint64_t _get_modified_time(const String &p_file) override;
 
 public:
 	// The magic is taken as ASCII, cut or blank-padded to four characters.
+	// An unknown mode is stored too; opening for writing refuses it.
 	void configure(const String &p_magic, Compression::Mode p_mode = Compression::MODE_ZSTD, uint32_t p_block_size = 4096);
 	// Reads the container from p_base, already positioned after the magic.
 	// The container owns p_base from then on, also when this fails.
 	Error open_after_magic(FileAccess *p_base);
 
-	// Opens p_path for reading or writing (not both).
+	// Opens p_path for reading or writing (not both). Writing needs a known
+	// mode (ERR_INVALID_PARAMETER otherwise, before p_path is touched).
 	Error _open(const String &p_path, int p_mode_flags) override;
 	void close() override;
 	bool is_open() const override { return f != nullptr; }
@@ -76,7 +80,9 @@ public:
 
 	uint8_t get_8() const override;
 	uint64_t get_buffer(uint8_t *p_dst, uint64_t p_length) const override;
-	// ERR_FILE_CORRUPT once a block failed, ERR_FILE_EOF after a read past the end.
+	// ERR_FILE_CORRUPT once a block failed; after closing a written
+	// container, ERR_FILE_CANT_WRITE when it could not be written whole;
+	// ERR_FILE_EOF after a read past the end.
 	Error get_error() const override;
 
 	void flush() override;

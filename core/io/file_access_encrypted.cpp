@@ -69,6 +69,7 @@ Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8
 	ERR_FAIL_NULL_V(p_base, ERR_INVALID_PARAMETER);
 	pos = 0;
 	eofed = false;
+	write_failed = false;
 	memcpy(key, p_key.ptr(), 32);
 	if (p_mode == MODE_WRITE_AES256) {
 		data.clear();
@@ -157,13 +158,22 @@ void FileAccessEncrypted::close() {
 	if (!file) {
 		return;
 	}
+	bool was_writing = writing;
 	if (writing) {
 		write_content();
 	}
 	file->close();
+	write_failed = was_writing && file->get_error() != OK;
 	delete file;
 	file = nullptr;
 	release();
+}
+
+Error FileAccessEncrypted::get_error() const {
+	if (write_failed) {
+		return ERR_FILE_CANT_WRITE;
+	}
+	return eofed ? ERR_FILE_EOF : OK;
 }
 
 String FileAccessEncrypted::get_path() const {

@@ -26,6 +26,7 @@ private:
 	std::vector<uint8_t> data; // the whole plain content
 	mutable uint64_t pos = 0; // next byte read or written
 	mutable bool eofed = false; // a read went past the end
+	bool write_failed = false; // the wrapped file lost a write at close; kept until the next open
 
 	Error read_content(FileAccess *p_base);
 	void write_content();
@@ -54,7 +55,9 @@ public:
 
 	uint8_t get_8() const override;
 	uint64_t get_buffer(uint8_t *p_dst, uint64_t p_length) const override;
-	Error get_error() const override { return eofed ? ERR_FILE_EOF : OK; }
+	// After closing a written container, ERR_FILE_CANT_WRITE when the
+	// wrapped file lost a write; else ERR_FILE_EOF after a read past the end.
+	Error get_error() const override;
 
 	void flush() override;
 	void store_8(uint8_t p_byte) override;

@@ -58,6 +58,11 @@ Error DirAccess::copy(const String &p_from, const String &p_to) {
 		}
 	}
 	delete src;
+	// The close writes the last buffered bytes.
+	dst->close();
+	if (dst->get_error() != OK) {
+		err = ERR_FILE_CANT_WRITE;
+	}
 	delete dst;
 	return err;
 }

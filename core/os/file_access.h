@@ -62,6 +62,8 @@ public:
 	virtual uint8_t get_8() const = 0;
 	// Reads up to p_length bytes; returns how many were read.
 	virtual uint64_t get_buffer(uint8_t *p_dst, uint64_t p_length) const = 0;
+	// A failed write (also one found by flush or close, reported after the
+	// close too) sticks until the file is opened again; otherwise
 	// ERR_FILE_EOF after a read past the end, else OK.
 	virtual Error get_error() const = 0;
 

@@ -6,10 +6,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-void FileAccessUnix::check_errors() const {
+void FileAccessUnix::check_eof() const {
 	if (f && feof(f)) {
-		last_error = ERR_FILE_EOF;
+		eof = true;
 	}
+}
+
+// Keeps the first failure: later operations must not hide it.
+void FileAccessUnix::fail(Error p_error) {
+	if (sticky_error == OK) {
+		sticky_error = p_error;
+	}
+}
+
+Error FileAccessUnix::get_error() const {
+	if (sticky_error != OK) {
+		return sticky_error;
+	}
+	return eof ? ERR_FILE_EOF : OK;
 }
 
 static Error error_from_errno(int p_errno) {
@@ -26,6 +40,8 @@ static Error error_from_errno(int p_errno) {
 
 Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 	close();
+	eof = false;
+	sticky_error = OK;
 	path_src = p_path;
 	path = fix_path(p_path);
 
@@ -58,31 +74,41 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 	if (!f) {
 		return error_from_errno(errno);
 	}
-	last_error = OK;
 	return OK;
 }
 
+// The close writes what is still buffered; losing it counts as a failed
+// write, which get_error reports until the next open.
 void FileAccessUnix::close() {
-	if (f) {
-		fclose(f);
-		f = nullptr;
+	if (!f) {
+		return;
+	}
+	if (fclose(f) != 0) {
+		fail(ERR_FILE_CANT_WRITE);
+	}
+	f = nullptr;
+	eof = false;
+}
+
+// A seek leaves the end of the file, so it clears the end-of-file flag,
+// but not an earlier failure. A seek first writes out buffered bytes: when
+// that fails the stream's error flag is set and the seek is a failed
+// write; otherwise the position was refused.
+void FileAccessUnix::seek_to(off_t p_offset, int p_whence) {
+	eof = false;
+	if (fseeko(f, p_offset, p_whence) != 0) {
+		fail(ferror(f) ? ERR_FILE_CANT_WRITE : ERR_INVALID_PARAMETER);
 	}
 }
 
 void FileAccessUnix::seek(uint64_t p_position) {
 	ERR_FAIL_COND(!f);
-	last_error = OK;
-	if (fseeko(f, off_t(p_position), SEEK_SET) != 0) {
-		check_errors();
-	}
+	seek_to(off_t(p_position), SEEK_SET);
 }
 
 void FileAccessUnix::seek_end(int64_t p_position) {
 	ERR_FAIL_COND(!f);
-	last_error = OK;
-	if (fseeko(f, off_t(p_position), SEEK_END) != 0) {
-		check_errors();
-	}
+	seek_to(off_t(p_position), SEEK_END);
 }
 
 uint64_t FileAccessUnix::get_position() const {
@@ -104,14 +130,14 @@ uint64_t FileAccessUnix::get_len() const {
 }
 
 bool FileAccessUnix::eof_reached() const {
-	return last_error == ERR_FILE_EOF;
+	return eof;
 }
 
 uint8_t FileAccessUnix::get_8() const {
 	ERR_FAIL_COND_V(!f, 0);
 	uint8_t b;
 	if (fread(&b, 1, 1, f) == 0) {
-		check_errors();
+		check_eof();
 		b = 0;
 	}
 	return b;
@@ -124,19 +150,21 @@ uint64_t FileAccessUnix::get_buffer(uint8_t *p_dst, uint64_t p_length) const {
 	}
 	ERR_FAIL_COND_V(!p_dst, 0);
 	size_t read = fread(p_dst, 1, size_t(p_length), f);
-	check_errors();
+	check_eof();
 	return read;
 }
 
 void FileAccessUnix::flush() {
 	ERR_FAIL_COND(!f);
-	fflush(f);
+	if (fflush(f) != 0) {
+		fail(ERR_FILE_CANT_WRITE);
+	}
 }
 
 void FileAccessUnix::store_8(uint8_t p_byte) {
 	ERR_FAIL_COND(!f);
 	if (fwrite(&p_byte, 1, 1, f) != 1) {
-		last_error = ERR_FILE_CANT_WRITE;
+		fail(ERR_FILE_CANT_WRITE);
 	}
 }
 
@@ -147,7 +175,7 @@ void FileAccessUnix::store_buffer(const uint8_t *p_src, uint64_t p_length) {
 	}
 	ERR_FAIL_COND(!p_src);
 	if (fwrite(p_src, 1, size_t(p_length), f) != p_length) {
-		last_error = ERR_FILE_CANT_WRITE;
+		fail(ERR_FILE_CANT_WRITE);
 	}
 }
 

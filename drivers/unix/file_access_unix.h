@@ -10,9 +10,12 @@ class FileAccessUnix : public FileAccess {
 	FILE *f = nullptr; // the open file, or null
 	String path_src; // path as given to open
 	String path; // native path
-	mutable Error last_error = OK; // ERR_FILE_EOF after a short read, ERR_FILE_CANT_WRITE after a failed write
+	mutable bool eof = false; // a read came short at the end; cleared by a seek
+	Error sticky_error = OK; // the first failed write, flush, close or seek; kept until the next open
 
-	void check_errors() const;
+	void check_eof() const;
+	void fail(Error p_error);
+	void seek_to(off_t p_offset, int p_whence);
 
 protected:
 	Error _open(const String &p_path, int p_mode_flags) override;
@@ -31,7 +34,10 @@ public:
 
 	uint8_t get_8() const override;
 	uint64_t get_buffer(uint8_t *p_dst, uint64_t p_length) const override;
-	Error get_error() const override { return last_error; }
+	// The sticky error when there is one, else ERR_FILE_EOF after a short
+	// read, else OK. After close, ERR_FILE_CANT_WRITE when anything written
+	// was lost.
+	Error get_error() const override;
 
 	void flush() override;
 	void store_8(uint8_t p_byte) override;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -228,4 +229,45 @@ TEST(Fastlz, CompressorEmitsLevelOne) {
 	EXPECT_EQ(packed[0] >> 5, 0);
 	packed.resize(size_t(size));
 	EXPECT_EQ(fastlz_decode(packed, plain.size()), plain);
+}
+
+// Each thread keeps its streams between blocks: what a block compresses to
+// must not depend on the blocks, modes, settings or failures before it. A
+// new thread starts with new streams, so its results are the reference.
+TEST(Compression, ReusedStreamsMatchNewOnes) {
+	Compression::Settings strong;
+	strong.zlib_level = 1;
+	strong.gzip_level = 9;
+	strong.zstd_level = 19;
+	strong.zstd_long_distance = true;
+	strong.zstd_window_log = 20;
+	const Compression::Settings configs[] = { Compression::Settings(), strong };
+	const Bytes inputs[] = { mixed_content(5000), mixed_content(300), Bytes() };
+	auto run = [&](Compression::Mode p_mode, const Compression::Settings &p_settings, const Bytes &p_plain) {
+		Bytes out(size_t(Compression::get_max_compressed_buffer_size(int(p_plain.size()), p_mode, p_settings)));
+		int size = Compression::compress(out.data(), p_plain.data(), int(p_plain.size()), p_mode, p_settings);
+		out.resize(size_t(size < 0 ? 0 : size));
+		return out;
+	};
+	for (Compression::Mode mode : ALL_MODES) {
+		for (const Compression::Settings &settings : configs) {
+			for (const Bytes &plain : inputs) {
+				SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " level " << settings.zstd_level << " size " << plain.size());
+				Bytes reference;
+				std::thread([&] { reference = run(mode, settings, plain); }).join();
+				ASSERT_FALSE(reference.empty());
+				for (Compression::Mode other : ALL_MODES) {
+					run(other, configs[settings.zstd_level == 3 ? 1 : 0], inputs[0]);
+					// A failed decompression leaves its stream midway.
+					Bytes half = run(other, Compression::Settings(), inputs[0]);
+					Bytes out(inputs[0].size());
+					Compression::decompress(out.data(), int(out.size()), half.data(), int(half.size() / 2), other, settings);
+				}
+				EXPECT_EQ(run(mode, settings, plain), reference);
+				Bytes out(plain.size());
+				EXPECT_EQ(Compression::decompress(out.data(), int(out.size()), reference.data(), int(reference.size()), mode, settings), int(plain.size()));
+				EXPECT_EQ(out, plain);
+			}
+		}
+	}
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 // Helpers shared by the OS tests: a logger that keeps what it receives, a
-// temporary directory, an environment variable that is restored, and a
-// headless OS with a named project whose user data lives in a temporary
-// XDG_DATA_HOME.
+// temporary directory, an environment variable that is restored, a limit
+// on file sizes, and a headless OS with a named project whose user data
+// lives in a temporary XDG_DATA_HOME.
 
 #include "core/io/logger.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "platform/headless/os_server.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +95,26 @@ public:
 		} else {
 			unsetenv(name.c_str());
 		}
+	}
+};
+
+// While it lives, writes in this process fail past p_bytes of a file, as
+// on a full disk.
+class FileSizeLimit {
+	struct rlimit saved = {}; // the limit to restore
+	void (*saved_handler)(int) = SIG_DFL; // the SIGXFSZ handler to restore
+
+public:
+	explicit FileSizeLimit(rlim_t p_bytes) {
+		getrlimit(RLIMIT_FSIZE, &saved);
+		saved_handler = signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limited = saved;
+		limited.rlim_cur = p_bytes;
+		setrlimit(RLIMIT_FSIZE, &limited);
+	}
+	~FileSizeLimit() {
+		setrlimit(RLIMIT_FSIZE, &saved);
+		signal(SIGXFSZ, saved_handler);
 	}
 };
 
