@@ -199,7 +199,8 @@ Error AtomicFileWriter::open(const String &p_path) {
 
 Error AtomicFileWriter::commit() {
 	ERR_FAIL_COND_V(!file, ERR_UNCONFIGURED);
-	file->flush();
+	// Closing writes the last buffered bytes, so the error is read after it.
+	file->close();
 	bool failed = file->get_error() != OK && file->get_error() != ERR_FILE_EOF;
 	delete file;
 	file = nullptr;
