@@ -445,6 +445,7 @@ private:
 	bool _parse_arguments_of(FunctionNode *p_function);
 	void _parse_member(ClassNode *p_class, bool p_onready, const PropertyInfo &p_export, bool p_exported);
 	bool _parse_export(PropertyInfo &r_export);
+	bool _export_resource_hint(const Variant &p_value, PropertyInfo &r_export, const Node *p_at);
 	bool _parse_export_hint(Variant::Type p_type, PropertyInfo &r_export);
 	bool _parse_export_range(PropertyInfo &r_export);
 	void _parse_constant(ClassNode *p_class);
