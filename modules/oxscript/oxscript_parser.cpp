@@ -220,6 +220,22 @@ bool starts_operand(TK::Token p_token) {
 // ---------------------------------------------------------------------------
 // Static types
 
+bool OXScriptParser::get_value_operator(OperatorNode::Operator p_op, Variant::Operator &r_op) {
+	switch (p_op) {
+		case OpNode::OP_ASSIGN_ADD: r_op = Variant::OP_ADD; return true;
+		case OpNode::OP_ASSIGN_SUB: r_op = Variant::OP_SUBTRACT; return true;
+		case OpNode::OP_ASSIGN_MUL: r_op = Variant::OP_MULTIPLY; return true;
+		case OpNode::OP_ASSIGN_DIV: r_op = Variant::OP_DIVIDE; return true;
+		case OpNode::OP_ASSIGN_MOD: r_op = Variant::OP_MODULE; return true;
+		case OpNode::OP_ASSIGN_SHIFT_LEFT: r_op = Variant::OP_SHIFT_LEFT; return true;
+		case OpNode::OP_ASSIGN_SHIFT_RIGHT: r_op = Variant::OP_SHIFT_RIGHT; return true;
+		case OpNode::OP_ASSIGN_BIT_AND: r_op = Variant::OP_BIT_AND; return true;
+		case OpNode::OP_ASSIGN_BIT_OR: r_op = Variant::OP_BIT_OR; return true;
+		case OpNode::OP_ASSIGN_BIT_XOR: r_op = Variant::OP_BIT_XOR; return true;
+		default: return value_operator(p_op, r_op);
+	}
+}
+
 String OXScriptParser::DataType::to_string() const {
 	if (!has_type) {
 		return "var";
@@ -236,8 +252,13 @@ String OXScriptParser::DataType::to_string() const {
 			return class_type && class_type->name != StringName() ? String(class_type->name) : String("self");
 		case UNRESOLVED:
 			return "Unresolved";
+		case OXSCRIPT:
+			return script_type.is_valid() && !script_type->get_path().empty() ? script_type->get_path() : String(native_type);
 		default:
-			return String(native_type);
+			if (is_meta_type) {
+				return String(native_type);
+			}
+			return script_type.is_valid() && !script_type->get_path().empty() ? script_type->get_path() : String(native_type);
 	}
 }
 
@@ -3186,7 +3207,21 @@ Error OXScriptParser::_parse(const String &p_base_path) {
 	if (error_set && !completion) {
 		return ERR_PARSE_ERROR;
 	}
-	// Inheritance resolution and the type checks run here once written.
+	_determine_inheritance(head);
+	if (!error_set) {
+		_check_cycles(head);
+	}
+	if (error_set) {
+		return ERR_PARSE_ERROR;
+	}
+	current_class = head;
+	current_function = nullptr;
+	current_block = nullptr;
+	_check_class_level_types(head);
+	if (!error_set) {
+		current_class = head;
+		_check_class_blocks_types(head);
+	}
 	current_class = head;
 	current_function = nullptr;
 	current_block = nullptr;
@@ -3376,6 +3411,9 @@ String print_node(const P::Node *p_node) {
 			}
 			for (const P::Member &m : c->variables) {
 				out += sep + "var " + String(m.identifier);
+				if (m.data_type.has_type) {
+					out += ":" + m.data_type.to_string();
+				}
 				if (m._export.type != Variant::NIL) {
 					out += " export(" + Variant::get_type_name(m._export.type) + ", " + itos(m._export.hint) + ", \"" + m._export.hint_string + "\")";
 				}
