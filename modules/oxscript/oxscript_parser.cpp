@@ -2223,9 +2223,21 @@ void OXScriptParser::_parse_extends(ClassNode *p_class) {
 	}
 }
 
-// STAND-IN: the global class list (of the script server) and the native
-// class registry are not consulted yet, so the clashes with a global class
-// or a native class are not reported. Added with the script server.
+// The name of a class must not hide a native class or a global class of
+// another script.
+bool OXScriptParser::_class_name_clashes(const StringName &p_name, bool p_inner) {
+	if (ClassDB::class_exists(p_name) || (p_inner && ClassDB::class_exists("_" + String(p_name)))) {
+		_set_error("Class '" + String(p_name) + "' shadows a native class.");
+		return true;
+	}
+	String path;
+	if (resolver && resolver->get_global_class_path(p_name, path) && path != self_path) {
+		_set_error((p_inner ? "Can't override name of unique global class '" : "Unique global class '") + String(p_name) + "' already exists at path: " + path);
+		return true;
+	}
+	return false;
+}
+
 void OXScriptParser::_parse_class_name(ClassNode *p_class) {
 	if (p_class->owner) {
 		_set_error("'class_name' is only valid for the main class namespace.");
@@ -2238,6 +2250,9 @@ void OXScriptParser::_parse_class_name(ClassNode *p_class) {
 	}
 	p_class->name = tokenizer->get_token_identifier();
 	p_class->classname_used = true;
+	if (_class_name_clashes(p_class->name, false)) {
+		return;
+	}
 	tokenizer->advance();
 	if (tokenizer->get_token() == TK::TK_COMMA) {
 		tokenizer->advance();
@@ -2281,7 +2296,7 @@ void OXScriptParser::_parse_inner_class(ClassNode *p_class) {
 		return;
 	}
 	StringName name = tokenizer->get_token_identifier();
-	if (_class_name_taken(p_class, name)) {
+	if (_class_name_clashes(name, true) || _class_name_taken(p_class, name)) {
 		return;
 	}
 	ClassNode *inner = alloc_node<ClassNode>();

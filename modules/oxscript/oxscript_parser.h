@@ -502,6 +502,7 @@ private:
 	void _parse_enum(ClassNode *p_class);
 	bool _parse_type(DataType &r_type, bool p_can_be_void = false);
 	bool _class_name_taken(ClassNode *p_class, const StringName &p_name);
+	bool _class_name_clashes(const StringName &p_name, bool p_inner);
 
 	void _parse_block(BlockNode *p_block, bool p_static, bool p_single_line);
 	bool _parse_statement(BlockNode *p_block, bool p_static);
@@ -559,6 +560,7 @@ private:
 	void _check_statement(Node *p_statement);
 	void _check_local_var(LocalVarNode *p_local);
 	void _check_return(ControlFlowNode *p_return);
+	void _check_match_patterns(MatchNode *p_match);
 	DataType _reduce_node_type(Node *p_node);
 	DataType _reduce_identifier_type(IdentifierNode *p_id);
 	DataType _reduce_operator_type(OperatorNode *p_op);

@@ -697,6 +697,7 @@ void OXScriptParser::_check_statement(Node *p_statement) {
 				_reduce_node_type(cf->arguments[i]);
 			}
 			if (cf->cf_type == ControlFlowNode::CF_MATCH && cf->match) {
+				_check_match_patterns(cf->match);
 				for (const MatchNode::CompiledPatternBranch &branch : cf->match->compiled_pattern_branches) {
 					if (!error_set && branch.compiled_pattern) {
 						_reduce_node_type(branch.compiled_pattern);
@@ -747,6 +748,27 @@ void OXScriptParser::_check_local_var(LocalVarNode *p_local) {
 		return;
 	}
 	_resolve_type(p_local->datatype, p_local->line);
+}
+
+// An array or dictionary pattern cannot match a value whose type is known
+// to be something else.
+void OXScriptParser::_check_match_patterns(MatchNode *p_match) {
+	DataType value = p_match->val_to_match ? p_match->val_to_match->get_datatype() : DataType();
+	if (error_set || !value.has_type || value.kind != DataType::BUILTIN) {
+		return;
+	}
+	for (const PatternBranchNode *branch : p_match->branches) {
+		for (const PatternNode *pattern : branch->patterns) {
+			if (pattern->pt_type == PatternNode::PT_ARRAY && value.builtin_type != Variant::ARRAY) {
+				_set_error("Cannot match an array pattern with a non-array expression.", pattern->line, pattern->column);
+				return;
+			}
+			if (pattern->pt_type == PatternNode::PT_DICTIONARY && value.builtin_type != Variant::DICTIONARY) {
+				_set_error("Cannot match an dictionary pattern with a non-dictionary expression.", pattern->line, pattern->column);
+				return;
+			}
+		}
+	}
 }
 
 void OXScriptParser::_check_return(ControlFlowNode *p_return) {

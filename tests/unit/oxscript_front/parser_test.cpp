@@ -266,6 +266,10 @@ const ParseCase ERROR_CASES[] = {
 	{ "class A:\n\tvar z\nclass B extends A.Nope:\n\tvar z\n", "error 3: Could not find subclass: Nope" },
 	{ "class A extends B:\n\tvar z\nclass B extends A:\n\tvar z\n", "error 1: Cyclic inheritance." },
 	{ "class A extends A:\n\tvar z\n", "error 1: Cyclic inheritance." },
+	{ "class_name Reference\n", "error 1: Class 'Reference' shadows a native class." },
+	{ "class Resource:\n\tvar z\n", "error 1: Class 'Resource' shadows a native class." },
+	{ "class_name Glob\n", "error 1: Unique global class 'Glob' already exists at path: res://glob.ox" },
+	{ "class Glob:\n\tvar z\n", "error 1: Can't override name of unique global class 'Glob' already exists at path: res://glob.ox" },
 	// Class-level checks.
 	{ "extends Resource\nvar resource_name\n", "error 2: Member 'resource_name' already exists in parent class." },
 	{ "extends \"res://b.ox\"\nconst base_var = 1\n", "error 2: Member 'base_var' already exists in parent class." },
@@ -292,6 +296,8 @@ const ParseCase ERROR_CASES[] = {
 	{ "var m = nope\n", "error 1: Identifier 'nope' is not declared in the current scope." },
 	{ "class A:\n\tfunc f():\n\t\treturn [self, nope]\n", "error 3: Identifier 'nope' is not declared in the current scope." },
 	{ "func f():\n\tmatch 1:\n\t\tvar v: return w\n", "error 3: Identifier 'w' is not declared in the current scope." },
+	{ "func f():\n\tmatch 5:\n\t\t[1]: pass\n", "error 3: Cannot match an array pattern with a non-array expression." },
+	{ "func f():\n\tmatch [5]:\n\t\t[1]: pass\n\t\t{\"a\": 1}: pass\n", "error 4: Cannot match an dictionary pattern with a non-dictionary expression." },
 	{ "func f():\n\tyield(1, \"s\")\n", "error 2: First argument of 'yield()' must be an object." },
 	{ "func f():\n\tvar s := \"a\"\n\ts -= 1\n", "error 3: Invalid operand types ('String' and 'int') to assignment operator '-'." },
 	{ "const K = 1\nfunc f():\n\tself.K = 2\n", "error 3: Cannot assign a new value to a constant." },
@@ -362,6 +368,10 @@ const ParseCase TREE_CASES[] = {
 	{ "var a = sqrt(16) + max(1, 7)\nvar r = randi()\nvar b = str(1, 2)\n", "class <main> {var a = 11.0; var r = (call randi); var b = \"12\"}" },
 	// Types and names.
 	{ "extends \"rel.ox\"\nvar y := [1, 2].size()\nvar s := \"a\" + str(1)\nvar v := Vector2(1, 2) * 2\n", "class <main> extends \"rel.ox\" {var y:int = (call [1, 2] size); var s:String = \"a1\"; var v:Vector2 = Vector2( 2, 4 )}" },
+	{ "func f(x):\n\tvar a := 1.5\n\tvar b := a * 2\n\tvar c := x\n", "error 4: Assigned value does not have a set type, variable type cannot be inferred." },
+	{ "func f() -> int:\n\tvar a := 1.5\n\tvar b := a * 2 > 1\n\tif b:\n\t\treturn 1\n\telse:\n\t\treturn 2\n",
+			"class <main> {func f() -> int {(var a:float); (= a:float 1.5); (var b:bool); (= b:bool (> (* a:float 2) 1)); (if b:bool {(return 1)} else {(return 2)})}}" },
+	{ "func f(x) -> int:\n\tmatch x:\n\t\t1: return 1\n\t\t_: return 0\n", "class <main> {func f(x) -> int {(match x (case (and (== (call typeof #match_value) (call typeof 1)) (== #match_value 1)) {(return 1)}) (case true {(return 0)}))}}" },
 	// Export hints.
 	{ "export(Resource) var r\n", "class <main> {var r export(Object, 17, \"Resource\")}" },
 	{ "export(int, \"A\", \"B\") var e\nexport(float, -1, 1, 0.1) var f\nexport(int, 10) var g\nexport(Array, int) var a\n",
@@ -378,6 +388,20 @@ TEST(OXScriptParser, ReducedTrees) {
 	for (const ParseCase &c : TREE_CASES) {
 		EXPECT_EQ(parse_result(utf8(c.source), true), c.result) << c.source;
 	}
+}
+
+// Names that the runtime knows are declared, and what a script cannot see.
+TEST(OXScriptParser, NamesOutsideTheScript) {
+	EXPECT_EQ(parse_result(utf8("extends \"res://b.ox\"\nvar m = [GLOBAL_K, Glob, Auto, Reference, base_func, base_var, resource_name, get_path]\n")),
+			"class <main> extends \"res://b.ox\" {var m = [GLOBAL_K, Glob:Resource, Auto:Resource, Reference:OXScriptNativeClass, base_func, base_var, resource_name:String, get_path]}");
+	EXPECT_EQ(parse_result(utf8("var m = base_var\n")), "error 1: Identifier 'base_var' is not declared in the current scope.");
+	EXPECT_EQ(parse_result(utf8("extends \"rel.ox\"\n"), false, ""), "error 1: Could not resolve relative path for parent class: rel.ox");
+	EXPECT_EQ(parse_result(utf8("extends \"../b.ox\"\n")), "class <main> extends \"../b.ox\" {}");
+	// Without a resolver only native classes resolve.
+	OXScriptParser parser;
+	EXPECT_EQ(parser.parse(utf8("extends Reference\nvar r = Resource\n")), OK);
+	EXPECT_EQ(parser.parse(utf8("extends \"res://b.ox\"\n")), ERR_PARSE_ERROR);
+	EXPECT_EQ(to_std(parser.get_error()), "Could not load base class: res://b.ox");
 }
 
 // Nesting far beyond any script ends in an error, not a stack overflow.
