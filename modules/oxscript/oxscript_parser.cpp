@@ -736,6 +736,8 @@ OXScriptParser::Node *OXScriptParser::_parse_yield(Node *p_parent, bool p_static
 
 // The resource is loaded now and becomes a constant. Only paths inside the
 // project ("res://") are loaded: a script cannot pull in other files.
+// STAND-IN: a preloaded script is not yet checked for having compiled;
+// that needs the Script class.
 OXScriptParser::Node *OXScriptParser::_parse_preload() {
 	tokenizer->advance();
 	if (tokenizer->get_token() != TK::TK_LPAREN) {
