@@ -4,8 +4,9 @@
 #include "core/class_db.h"
 #include "core/dictionary.h"
 #include "core/error_macros.h"
+#include "core/io/resource_loader.h"
 #include "core/node_path.h"
-#include "modules/oxscript/oxscript_tokenizer_stand_in.h"
+#include "modules/oxscript/oxscript_functions.h"
 
 #include <cmath>
 
@@ -15,9 +16,9 @@ typedef OXScriptTokenizer TK;
 typedef OXScriptParser::OperatorNode OpNode;
 
 // The built-in function "range", whose loops count instead of iterating.
-constexpr int FUNC_RANGE = 67;
+constexpr int FUNC_RANGE = OXScriptFunctions::FUNC_RANGE;
 // The built-in function "typeof", used by the match conditions.
-constexpr int FUNC_TYPEOF = 51;
+constexpr int FUNC_TYPEOF = OXScriptFunctions::FUNC_TYPEOF;
 
 // Messages set from more than one place.
 const char *const MSG_END_OF_EXPRESSION = "Unexpected end of expression...";
@@ -219,6 +220,22 @@ bool starts_operand(TK::Token p_token) {
 // ---------------------------------------------------------------------------
 // Static types
 
+bool OXScriptParser::get_value_operator(OperatorNode::Operator p_op, Variant::Operator &r_op) {
+	switch (p_op) {
+		case OpNode::OP_ASSIGN_ADD: r_op = Variant::OP_ADD; return true;
+		case OpNode::OP_ASSIGN_SUB: r_op = Variant::OP_SUBTRACT; return true;
+		case OpNode::OP_ASSIGN_MUL: r_op = Variant::OP_MULTIPLY; return true;
+		case OpNode::OP_ASSIGN_DIV: r_op = Variant::OP_DIVIDE; return true;
+		case OpNode::OP_ASSIGN_MOD: r_op = Variant::OP_MODULE; return true;
+		case OpNode::OP_ASSIGN_SHIFT_LEFT: r_op = Variant::OP_SHIFT_LEFT; return true;
+		case OpNode::OP_ASSIGN_SHIFT_RIGHT: r_op = Variant::OP_SHIFT_RIGHT; return true;
+		case OpNode::OP_ASSIGN_BIT_AND: r_op = Variant::OP_BIT_AND; return true;
+		case OpNode::OP_ASSIGN_BIT_OR: r_op = Variant::OP_BIT_OR; return true;
+		case OpNode::OP_ASSIGN_BIT_XOR: r_op = Variant::OP_BIT_XOR; return true;
+		default: return value_operator(p_op, r_op);
+	}
+}
+
 String OXScriptParser::DataType::to_string() const {
 	if (!has_type) {
 		return "var";
@@ -235,8 +252,13 @@ String OXScriptParser::DataType::to_string() const {
 			return class_type && class_type->name != StringName() ? String(class_type->name) : String("self");
 		case UNRESOLVED:
 			return "Unresolved";
+		case OXSCRIPT:
+			return script_type.is_valid() && !script_type->get_path().empty() ? script_type->get_path() : String(native_type);
 		default:
-			return String(native_type);
+			if (is_meta_type) {
+				return String(native_type);
+			}
+			return script_type.is_valid() && !script_type->get_path().empty() ? script_type->get_path() : String(native_type);
 	}
 }
 
@@ -712,9 +734,10 @@ OXScriptParser::Node *OXScriptParser::_parse_yield(Node *p_parent, bool p_static
 	return yield;
 }
 
-// STAND-IN: resources cannot be loaded yet, so every preload fails with its
-// load message once the path is read. Replaced by a ResourceLoader::load of
-// the path when the resource loader lands.
+// The resource is loaded now and becomes a constant. Only paths inside the
+// project ("res://") are loaded: a script cannot pull in other files.
+// STAND-IN: a preloaded script is not yet checked for having compiled;
+// that needs the Script class.
 OXScriptParser::Node *OXScriptParser::_parse_preload() {
 	tokenizer->advance();
 	if (tokenizer->get_token() != TK::TK_LPAREN) {
@@ -740,8 +763,16 @@ OXScriptParser::Node *OXScriptParser::_parse_preload() {
 		_set_error("Expected ')' after 'preload' path");
 		return nullptr;
 	}
-	_set_error("Can't preload resource at path: " + path);
-	return nullptr;
+	Ref<Resource> res;
+	if (path.begins_with("res://")) {
+		res = ResourceLoader::load(path);
+	}
+	if (res.is_null()) {
+		_set_error("Can't preload resource at path: " + path);
+		return nullptr;
+	}
+	tokenizer->advance();
+	return _make_constant(Variant(res.get_ref_ptr()), nullptr);
 }
 
 // A class constant (of this class or an enclosing one) named p_name, as a
@@ -1285,13 +1316,38 @@ OXScriptParser::Node *OXScriptParser::_fold_dictionary(DictionaryNode *p_dict) {
 	return _make_constant(values, p_dict);
 }
 
-// Constructor calls on constant arguments are performed now.
-// HOOK: calls of the deterministic built-in functions on constant arguments
-// are folded here once the built-in function table is on this branch
-// (OXScriptFunctions::is_deterministic and OXScriptFunctions::call, with the
-// "'" + name + "' intrinsic function" wording of the call errors).
+namespace {
+
+// The parse error of a failed call made while folding; p_where names the
+// callee ("'int' constructor", "'sqrt' intrinsic function").
+String call_error_message(const Variant::CallError &p_error, const String &p_where) {
+	switch (p_error.error) {
+		case Variant::CallError::CALL_INVALID_ARGUMENT:
+			return "Invalid argument (#" + itos(p_error.argument + 1) + ") for " + p_where + ".";
+		case Variant::CallError::CALL_TOO_MANY_ARGUMENTS:
+			return "Too many arguments for " + p_where + ".";
+		case Variant::CallError::CALL_TOO_FEW_ARGUMENTS:
+			return "Too few arguments for " + p_where + ".";
+		default:
+			return "Invalid arguments for " + p_where + ".";
+	}
+}
+
+} // namespace
+
+// Constructor calls of built-in types and calls of the deterministic
+// built-in functions on constant arguments are performed now.
 OXScriptParser::Node *OXScriptParser::_fold_call(OperatorNode *p_op) {
-	if (p_op->arguments.empty() || p_op->arguments[0]->type != Node::TYPE_TYPE) {
+	if (p_op->arguments.empty()) {
+		return p_op;
+	}
+	const Node *callee = p_op->arguments[0];
+	bool constructor = callee->type == Node::TYPE_TYPE;
+	OXScriptFunctions::Function func = OXScriptFunctions::FUNC_MAX;
+	if (callee->type == Node::TYPE_BUILT_IN_FUNCTION) {
+		func = OXScriptFunctions::Function(static_cast<const BuiltInFunctionNode *>(callee)->function);
+	}
+	if (!constructor && !OXScriptFunctions::is_deterministic(func)) {
 		return p_op;
 	}
 	std::vector<const Variant *> args;
@@ -1301,27 +1357,19 @@ OXScriptParser::Node *OXScriptParser::_fold_call(OperatorNode *p_op) {
 		}
 		args.push_back(&constant_value(p_op->arguments[i]));
 	}
-	Variant::Type vtype = static_cast<TypeNode *>(p_op->arguments[0])->vtype;
 	Variant::CallError ce;
-	Variant value = Variant::construct(vtype, args.empty() ? nullptr : args.data(), int(args.size()), ce);
+	Variant value;
+	String where;
+	if (constructor) {
+		Variant::Type vtype = static_cast<const TypeNode *>(callee)->vtype;
+		value = Variant::construct(vtype, args.empty() ? nullptr : args.data(), int(args.size()), ce);
+		where = "'" + Variant::get_type_name(vtype) + "' constructor";
+	} else {
+		OXScriptFunctions::call(func, args.empty() ? nullptr : args.data(), int(args.size()), value, ce);
+		where = "'" + String(OXScriptFunctions::get_func_name(func)) + "' intrinsic function";
+	}
 	if (ce.error != Variant::CallError::CALL_OK) {
-		String where = "'" + Variant::get_type_name(vtype) + "' constructor";
-		int line = p_op->line;
-		int column = p_op->column;
-		switch (ce.error) {
-			case Variant::CallError::CALL_INVALID_ARGUMENT:
-				_set_error("Invalid argument (#" + itos(ce.argument + 1) + ") for " + where + ".", line, column);
-				break;
-			case Variant::CallError::CALL_TOO_MANY_ARGUMENTS:
-				_set_error("Too many arguments for " + where + ".", line, column);
-				break;
-			case Variant::CallError::CALL_TOO_FEW_ARGUMENTS:
-				_set_error("Too few arguments for " + where + ".", line, column);
-				break;
-			default:
-				_set_error("Invalid arguments for " + where + ".", line, column);
-				break;
-		}
+		_set_error(call_error_message(ce, where), p_op->line, p_op->column);
 		return nullptr;
 	}
 	return _make_constant(value, p_op);
@@ -2177,9 +2225,21 @@ void OXScriptParser::_parse_extends(ClassNode *p_class) {
 	}
 }
 
-// STAND-IN: the global class list (of the script server) and the native
-// class registry are not consulted yet, so the clashes with a global class
-// or a native class are not reported. Added with the script server.
+// The name of a class must not hide a native class or a global class of
+// another script.
+bool OXScriptParser::_class_name_clashes(const StringName &p_name, bool p_inner) {
+	if (ClassDB::class_exists(p_name) || (p_inner && ClassDB::class_exists("_" + String(p_name)))) {
+		_set_error("Class '" + String(p_name) + "' shadows a native class.");
+		return true;
+	}
+	String path;
+	if (resolver && resolver->get_global_class_path(p_name, path) && path != self_path) {
+		_set_error((p_inner ? "Can't override name of unique global class '" : "Unique global class '") + String(p_name) + "' already exists at path: " + path);
+		return true;
+	}
+	return false;
+}
+
 void OXScriptParser::_parse_class_name(ClassNode *p_class) {
 	if (p_class->owner) {
 		_set_error("'class_name' is only valid for the main class namespace.");
@@ -2192,6 +2252,9 @@ void OXScriptParser::_parse_class_name(ClassNode *p_class) {
 	}
 	p_class->name = tokenizer->get_token_identifier();
 	p_class->classname_used = true;
+	if (_class_name_clashes(p_class->name, false)) {
+		return;
+	}
 	tokenizer->advance();
 	if (tokenizer->get_token() == TK::TK_COMMA) {
 		tokenizer->advance();
@@ -2235,7 +2298,7 @@ void OXScriptParser::_parse_inner_class(ClassNode *p_class) {
 		return;
 	}
 	StringName name = tokenizer->get_token_identifier();
-	if (_class_name_taken(p_class, name)) {
+	if (_class_name_clashes(name, true) || _class_name_taken(p_class, name)) {
 		return;
 	}
 	ClassNode *inner = alloc_node<ClassNode>();
@@ -2632,9 +2695,23 @@ bool OXScriptParser::_parse_export_hint(Variant::Type p_type, PropertyInfo &r_ex
 	}
 }
 
-// STAND-IN: a constant expression as the export type (a resource class or
-// an enumeration) needs the class registry's Resource check; only the
-// enumeration form is read for now. The rest comes with the resources.
+// A type-less export whose value is an object exports that resource's class.
+bool OXScriptParser::_export_resource_hint(const Variant &p_value, PropertyInfo &r_export, const Node *p_at) {
+	if (p_value.get_type() != Variant::OBJECT) {
+		return true;
+	}
+	const Resource *res = Object::cast_to<Resource>(static_cast<Object *>(p_value));
+	if (!res) {
+		_set_error("Exported constant not a type or resource.", p_at->line, p_at->column);
+		return false;
+	}
+	r_export.hint = PROPERTY_HINT_RESOURCE_TYPE;
+	r_export.hint_string = res->get_class();
+	return true;
+}
+
+// The hint of "export(...)": a built-in type with its hints, a native
+// resource class, or an enumeration (a dictionary constant).
 bool OXScriptParser::_parse_export(PropertyInfo &r_export) {
 	tokenizer->advance();
 	if (tokenizer->get_token() != TK::TK_LPAREN) {
@@ -2664,6 +2741,16 @@ bool OXScriptParser::_parse_export(PropertyInfo &r_export) {
 				return false;
 			}
 		}
+	} else if (tokenizer->get_token() == TK::TK_IDENTIFIER && ClassDB::class_exists(tokenizer->get_token_identifier())) {
+		StringName native = tokenizer->get_token_identifier();
+		if (!ClassDB::is_parent_class(native, "Resource")) {
+			_set_error("Export hint not a resource type.");
+			return false;
+		}
+		r_export.type = Variant::OBJECT;
+		r_export.hint = PROPERTY_HINT_RESOURCE_TYPE;
+		r_export.hint_string = native;
+		tokenizer->advance();
 	} else {
 		Node *value = _parse_and_reduce_expression(nullptr, true, true);
 		if (!value || !is_constant(value)) {
@@ -2801,6 +2888,9 @@ void OXScriptParser::_parse_member(ClassNode *p_class, bool p_onready, const Pro
 				return;
 			}
 			member._export.type = constant_value(value).get_type();
+			if (!_export_resource_hint(constant_value(value), member._export, value)) {
+				return;
+			}
 		}
 		if (is_constant(value)) {
 			member.default_value = constant_value(value);
@@ -3134,7 +3224,21 @@ Error OXScriptParser::_parse(const String &p_base_path) {
 	if (error_set && !completion) {
 		return ERR_PARSE_ERROR;
 	}
-	// Inheritance resolution and the type checks run here once written.
+	_determine_inheritance(head);
+	if (!error_set) {
+		_check_cycles(head);
+	}
+	if (error_set) {
+		return ERR_PARSE_ERROR;
+	}
+	current_class = head;
+	current_function = nullptr;
+	current_block = nullptr;
+	_check_class_level_types(head);
+	if (!error_set) {
+		current_class = head;
+		_check_class_blocks_types(head);
+	}
 	current_class = head;
 	current_function = nullptr;
 	current_block = nullptr;
@@ -3232,7 +3336,7 @@ String print_node(const P::Node *p_node) {
 		case P::Node::TYPE_TYPE:
 			return Variant::get_type_name(static_cast<const P::TypeNode *>(p_node)->vtype);
 		case P::Node::TYPE_BUILT_IN_FUNCTION:
-			return oxscript_stand_in::BUILT_IN_FUNC_NAMES[static_cast<const P::BuiltInFunctionNode *>(p_node)->function];
+			return OXScriptFunctions::get_func_name(OXScriptFunctions::Function(static_cast<const P::BuiltInFunctionNode *>(p_node)->function));
 		case P::Node::TYPE_ARRAY: {
 			String out = "[";
 			for (const P::Node *e : static_cast<const P::ArrayNode *>(p_node)->elements) {
@@ -3324,6 +3428,9 @@ String print_node(const P::Node *p_node) {
 			}
 			for (const P::Member &m : c->variables) {
 				out += sep + "var " + String(m.identifier);
+				if (m.data_type.has_type) {
+					out += ":" + m.data_type.to_string();
+				}
 				if (m._export.type != Variant::NIL) {
 					out += " export(" + Variant::get_type_name(m._export.type) + ", " + itos(m._export.hint) + ", \"" + m._export.hint_string + "\")";
 				}

@@ -4,6 +4,7 @@
 // folding constant expressions as it goes. The first error stops it.
 
 #include "core/method_info.h"
+#include "core/resource.h"
 #include "core/string_name.h"
 #include "modules/oxscript/oxscript_tokenizer.h"
 
@@ -29,6 +30,44 @@ public:
 	struct BlockNode;
 	struct FunctionNode;
 
+	// What the parser needs from the script runtime to resolve names that
+	// live outside the script: global classes, autoloaded singletons, the
+	// language's globals and other scripts. A script is handed around as
+	// its resource; the runtime installs its resolver with set_resolver.
+	class Resolver {
+	public:
+		// How a resource relates to scripts.
+		enum ScriptKind {
+			NOT_A_SCRIPT,
+			OTHER_SCRIPT, // a script of another language
+			OWN_SCRIPT, // a script of this language
+		};
+
+		virtual ~Resolver() {}
+		// The path of the global class p_name; false when there is none.
+		virtual bool get_global_class_path(const StringName &p_name, String &r_path) = 0;
+		// The script path of the autoloaded singleton p_name; false when
+		// there is no such singleton or it is not a script.
+		virtual bool get_autoload_script_path(const StringName &p_name, String &r_path) = 0;
+		// Whether the language defines the global name p_name (native
+		// classes, engine singletons, global constants, autoloads).
+		virtual bool is_global_name(const StringName &p_name) = 0;
+		// Loads the script at p_path: OK, ERR_BUSY while the script is still
+		// being loaded (a cycle), any other error when it fails to load.
+		virtual Error load_script(const String &p_path, Ref<Resource> &r_script) = 0;
+		virtual ScriptKind get_script_kind(const Ref<Resource> &p_resource) = 0;
+		// The inner class p_name of a script, or null.
+		virtual Ref<Resource> get_subclass(const Ref<Resource> &p_script, const StringName &p_name) = 0;
+		// The native class that the script's instances are built on.
+		virtual StringName get_instance_base_type(const Ref<Resource> &p_script) = 0;
+		// Whether the script or a base script has a member variable or a
+		// constant named p_name.
+		virtual bool has_member(const Ref<Resource> &p_script, const StringName &p_name) = 0;
+		// Whether the script or a base script has a function or a signal
+		// named p_name.
+		virtual bool has_function_or_signal(const Ref<Resource> &p_script, const StringName &p_name) = 0;
+	};
+
 	// An optional static type.
 	struct DataType {
 		enum Kind {
@@ -48,6 +87,7 @@ public:
 		Variant::Type builtin_type = Variant::NIL; // the value type, for BUILTIN
 		StringName native_type; // the class name for NATIVE; the name as written for UNRESOLVED
 		ClassNode *class_type = nullptr; // the class, for CLASS
+		Ref<Resource> script_type; // the script, for SCRIPT and OXSCRIPT
 
 		String to_string() const;
 	};
@@ -387,8 +427,16 @@ public:
 	int get_error_column() const { return error_column; }
 	void clear();
 
+	// The value operator that an expression operator evaluates with (the
+	// base operation for compound assignments); false for the others.
+	static bool get_value_operator(OperatorNode::Operator p_op, Variant::Operator &r_op);
+
 	// The tree in a compact one-line form, for tests and debugging.
 	static String print_tree(const Node *p_node);
+
+	// The resolver every parser consults; null (the default) knows no
+	// global classes, singletons or scripts, only the native classes.
+	static void set_resolver(Resolver *p_resolver) { resolver = p_resolver; }
 
 	OXScriptParser() {}
 	OXScriptParser(const OXScriptParser &) = delete;
@@ -404,6 +452,8 @@ private:
 		int line = 0; // where the operator was
 		int column = 0; // its column
 	};
+
+	static Resolver *resolver; // the runtime's name resolver, or null
 
 	OXScriptTokenizer *tokenizer = nullptr; // the token source of the current parse
 	Node *list = nullptr; // every allocated node, newest first
@@ -445,12 +495,14 @@ private:
 	bool _parse_arguments_of(FunctionNode *p_function);
 	void _parse_member(ClassNode *p_class, bool p_onready, const PropertyInfo &p_export, bool p_exported);
 	bool _parse_export(PropertyInfo &r_export);
+	bool _export_resource_hint(const Variant &p_value, PropertyInfo &r_export, const Node *p_at);
 	bool _parse_export_hint(Variant::Type p_type, PropertyInfo &r_export);
 	bool _parse_export_range(PropertyInfo &r_export);
 	void _parse_constant(ClassNode *p_class);
 	void _parse_enum(ClassNode *p_class);
 	bool _parse_type(DataType &r_type, bool p_can_be_void = false);
 	bool _class_name_taken(ClassNode *p_class, const StringName &p_name);
+	bool _class_name_clashes(const StringName &p_name, bool p_inner);
 
 	void _parse_block(BlockNode *p_block, bool p_static, bool p_single_line);
 	bool _parse_statement(BlockNode *p_block, bool p_static);
@@ -486,4 +538,36 @@ private:
 	Node *_fold_dictionary(DictionaryNode *p_dict);
 	ConstantNode *_make_constant(const Variant &p_value, const Node *p_at);
 	bool _check_depth(Node *p_node);
+
+	// Type resolution (oxscript_parser_types.cpp).
+	void _determine_inheritance(ClassNode *p_class);
+	bool _resolve_extends(ClassNode *p_class, DataType &r_base);
+	bool _extends_from_path(ClassNode *p_class, DataType &r_base);
+	bool _extends_from_name(ClassNode *p_class, DataType &r_base);
+	bool _script_subclasses(ClassNode *p_class, size_t p_first, DataType &r_base);
+	bool _check_cycles(ClassNode *p_class);
+	DataType _script_type(const Ref<Resource> &p_script, bool p_meta) const;
+	bool _resolve_type(DataType &r_type, int p_line);
+	bool _member_in_base(const ClassNode *p_class, const StringName &p_name) const;
+	bool _class_has_name(const ClassNode *p_class, const StringName &p_name, DataType *r_type) const;
+	void _check_class_level_types(ClassNode *p_class);
+	void _check_member(ClassNode *p_class, Member &p_member);
+	void _check_accessor(ClassNode *p_class, const Member &p_member, const StringName &p_name, bool p_setter);
+	void _check_function_signature(FunctionNode *p_function);
+	void _check_class_blocks_types(ClassNode *p_class);
+	void _check_function_types(FunctionNode *p_function);
+	bool _check_block_types(BlockNode *p_block);
+	void _check_statement(Node *p_statement);
+	void _check_local_var(LocalVarNode *p_local);
+	void _check_return(ControlFlowNode *p_return);
+	void _check_match_patterns(MatchNode *p_match);
+	DataType _reduce_node_type(Node *p_node);
+	DataType _reduce_identifier_type(IdentifierNode *p_id);
+	DataType _reduce_operator_type(OperatorNode *p_op);
+	DataType _reduce_call_type(OperatorNode *p_op);
+	DataType _reduce_assignment(OperatorNode *p_op);
+	DataType _member_type(const DataType &p_base, const StringName &p_name) const;
+	DataType _method_return_type(const DataType &p_base, const StringName &p_name) const;
+	bool _lookup_global(const StringName &p_name, int p_line, DataType &r_type);
+	DataType _get_operation_type(Variant::Operator p_op, const DataType &p_a, const DataType &p_b, bool &r_valid) const;
 };

@@ -3,7 +3,6 @@
 #include "core/error_macros.h"
 #include "core/io/marshalls.h"
 #include "core/node_path.h"
-#include "modules/oxscript/oxscript_tokenizer_stand_in.h"
 
 #include <algorithm>
 #include <map>
@@ -120,7 +119,7 @@ const TypeWord TYPE_WORDS[] = {
 };
 
 const char *built_in_func_name(int p_func) {
-	return oxscript_stand_in::BUILT_IN_FUNC_NAMES[p_func];
+	return OXScriptFunctions::get_func_name(OXScriptFunctions::Function(p_func));
 }
 
 // What a scanned word stands for, other than a plain identifier.

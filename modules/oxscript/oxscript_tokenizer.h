@@ -7,6 +7,7 @@
 #include "core/ustring.h"
 #include "core/variant.h"
 #include "core/vector.h"
+#include "modules/oxscript/oxscript_functions.h"
 
 #include <cstdint>
 #include <string>
@@ -127,7 +128,7 @@ public:
 #undef OXSCRIPT_TOKEN_ENUM
 
 	// The built-in function count; it also stands for "no function".
-	static constexpr int FUNC_COUNT = 82;
+	static constexpr int FUNC_COUNT = OXScriptFunctions::FUNC_MAX;
 
 	static const char *get_token_name(Token p_token);
 

@@ -6,12 +6,80 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
+// The runtime as the parser sees it: a few global classes, singletons and
+// scripts, some of which fail to load. With p_any_global every other name
+// counts as a global too, for the cases that are only about tree shapes.
+class FakeResolver : public OXScriptParser::Resolver {
+	std::map<String, Ref<Resource>> scripts; // loadable scripts by path
+	std::map<String, Error> failures; // paths that fail, with their error
+	Ref<Resource> inner; // the inner class "Inner" of res://b.ox
+
+public:
+	bool any_global = false; // every unknown name is a global
+
+	FakeResolver() {
+		for (const char *path : { "res://b.ox", "res://glob.ox", "res://auto.ox", "res://dir/rel.ox" }) {
+			scripts[path] = Ref<Resource>(memnew(Resource));
+		}
+		inner = Ref<Resource>(memnew(Resource));
+		failures["res://broken.ox"] = ERR_PARSE_ERROR;
+		failures["res://busy.ox"] = ERR_BUSY;
+	}
+	bool get_global_class_path(const StringName &p_name, String &r_path) override {
+		static const std::map<String, String> globals = { { "Glob", "res://glob.ox" }, { "Broken", "res://broken.ox" }, { "Busy", "res://busy.ox" } };
+		auto found = globals.find(String(p_name));
+		r_path = found == globals.end() ? String() : found->second;
+		return found != globals.end();
+	}
+	bool get_autoload_script_path(const StringName &p_name, String &r_path) override {
+		r_path = String(p_name) == "Auto" ? "res://auto.ox" : String(p_name) == "BadAuto" ? "res://broken.ox" : "";
+		return !r_path.empty();
+	}
+	bool is_global_name(const StringName &p_name) override { return any_global || String(p_name) == "GLOBAL_K"; }
+	Error load_script(const String &p_path, Ref<Resource> &r_script) override {
+		auto failed = failures.find(p_path);
+		if (failed != failures.end()) {
+			return failed->second;
+		}
+		auto found = scripts.find(p_path);
+		if (found == scripts.end()) {
+			return ERR_FILE_NOT_FOUND;
+		}
+		r_script = found->second;
+		return OK;
+	}
+	ScriptKind get_script_kind(const Ref<Resource> &p_resource) override {
+		if (p_resource == inner) {
+			return OWN_SCRIPT;
+		}
+		for (const auto &entry : scripts) {
+			if (entry.second == p_resource) {
+				return OWN_SCRIPT;
+			}
+		}
+		return NOT_A_SCRIPT;
+	}
+	Ref<Resource> get_subclass(const Ref<Resource> &p_script, const StringName &p_name) override {
+		return p_script == scripts["res://b.ox"] && String(p_name) == "Inner" ? inner : Ref<Resource>();
+	}
+	StringName get_instance_base_type(const Ref<Resource> &) override { return "Resource"; }
+	bool has_member(const Ref<Resource> &, const StringName &p_name) override { return String(p_name) == "base_var"; }
+	bool has_function_or_signal(const Ref<Resource> &, const StringName &p_name) override { return String(p_name) == "base_func"; }
+};
+
 // The printed tree of a source that parses, or "error LINE: message".
-std::string parse_result(const String &p_source) {
+std::string parse_result(const String &p_source, bool p_any_global = false, const String &p_base_path = "res://dir") {
+	FakeResolver resolver;
+	resolver.any_global = p_any_global;
+	OXScriptParser::set_resolver(&resolver);
 	OXScriptParser parser;
-	if (parser.parse(p_source) != OK) {
+	Error err = parser.parse(p_source, p_base_path);
+	OXScriptParser::set_resolver(nullptr);
+	if (err != OK) {
 		return "error " + std::to_string(parser.get_error_line()) + ": " + to_std(parser.get_error());
 	}
 	return to_std(OXScriptParser::print_tree(parser.get_parse_tree()));
@@ -163,6 +231,9 @@ const ParseCase ERROR_CASES[] = {
 	{ "var y = yield()\n", "error 1: yield() can only be used inside function blocks." },
 	{ "func f():\n\tyield(a b)\n", "error 2: Expected ',' after first argument of 'yield'" },
 	{ "func f():\n\tyield(a, b c)\n", "error 2: Expected ')' after second argument of 'yield'" },
+	{ "var p = preload(\"res://none.tres\")\n", "error 1: Can't preload resource at path: res://none.tres" },
+	{ "var p = preload(\"user://a.tres\")\n", "error 1: Can't preload resource at path: user://a.tres" },
+	{ "export(Reference) var r\n", "error 1: Export hint not a resource type." },
 	{ "var p = preload(5)\n", "error 1: expected string constant as 'preload' argument." },
 	{ "var p = preload\n", "error 2: Expected '(' after 'preload'" },
 	{ "var p = Vector2.NOPE\n", "error 1: Static constant  'NOPE' not present in built-in type Vector2." },
@@ -173,10 +244,66 @@ const ParseCase ERROR_CASES[] = {
 	{ "var x = Vector2(1, 2, 3, 4)\n", "error 1: Invalid arguments for 'Vector2' constructor." },
 	{ "var x = Vector2([], 2)\n", "error 1: Invalid argument (#1) for 'Vector2' constructor." },
 	{ "var x = Transform2D(1)\n", "error 1: Invalid arguments for 'Transform2D' constructor." },
+	{ "var x = abs(\"a\")\n", "error 1: Invalid argument (#1) for 'abs' intrinsic function." },
+	{ "var x = max(1)\n", "error 1: Too few arguments for 'max' intrinsic function." },
+	{ "var x = Color8(1, 2, 3, 4, 5)\n", "error 1: Too many arguments for 'Color8' intrinsic function." },
 	{ "var x = [1][3]\n", "error 1: invalid index in constant expression" },
 	{ "var x = Vector2(1, 2).q\n", "error 1: invalid index 'q' in constant expression" },
 	{ "func f():\n\t1 = 2\n", "error 2: Can't assign to constant" },
 	{ "func f():\n\tg() = 2\n", "error 2: Can't assign to an expression" },
+	// Inheritance.
+	{ "extends \"res://none.ox\"\n", "error 1: Could not load base class: res://none.ox" },
+	{ "extends \"user://b.ox\"\n", "error 1: Could not load base class: user://b.ox" },
+	{ "extends \"res://busy.ox\"\n", "error 1: Script not fully loaded (cyclic preload?): res://busy.ox" },
+	{ "extends \"res://b.ox\".Nope\n", "error 1: Could not find subclass: Nope" },
+	{ "extends Broken\n", "error 1: Class 'Broken' could not be fully loaded (script error or cyclic inheritance)." },
+	{ "extends BadAuto\n", "error 1: Class 'BadAuto' could not be fully loaded (script error or cyclic inheritance)." },
+	{ "extends Glob.Nope\n", "error 1: Could not find subclass: Nope" },
+	{ "extends Reference.X\n", "error 1: Invalid inheritance (unknown class + subclasses)" },
+	{ "extends Nothing\n", "error 1: Unknown class: 'Nothing'" },
+	{ "const C = 5\nclass A extends C:\n\tvar z\n", "error 2: Constant is not a class: C" },
+	{ "class A:\n\tclass B extends Nope:\n\t\tvar z\n", "error 2: Unknown class: 'Nope'" },
+	{ "class A:\n\tvar z\nclass B extends A.Nope:\n\tvar z\n", "error 3: Could not find subclass: Nope" },
+	{ "class A extends B:\n\tvar z\nclass B extends A:\n\tvar z\n", "error 1: Cyclic inheritance." },
+	{ "class A extends A:\n\tvar z\n", "error 1: Cyclic inheritance." },
+	{ "class_name Reference\n", "error 1: Class 'Reference' shadows a native class." },
+	{ "class Resource:\n\tvar z\n", "error 1: Class 'Resource' shadows a native class." },
+	{ "class_name Glob\n", "error 1: Unique global class 'Glob' already exists at path: res://glob.ox" },
+	{ "class Glob:\n\tvar z\n", "error 1: Can't override name of unique global class 'Glob' already exists at path: res://glob.ox" },
+	// Class-level checks.
+	{ "extends Resource\nvar resource_name\n", "error 2: Member 'resource_name' already exists in parent class." },
+	{ "extends \"res://b.ox\"\nconst base_var = 1\n", "error 2: Member 'base_var' already exists in parent class." },
+	{ "class A:\n\tvar x\nclass B extends A:\n\tvar x\n", "error 4: Member 'x' already exists in parent class." },
+	{ "var x setget nope\n", "error 1: Setter function is not defined." },
+	{ "var x setget s\nstatic func s(v):\n\tpass\n", "error 1: Setter can't be a static function. See 's()' definition at line 2." },
+	{ "var x setget s\nfunc s():\n\tpass\n", "error 1: Setter function needs to receive exactly 1 argument. See 's()' definition at line 2." },
+	{ "var x setget , g\n", "error 1: Getter function is not defined." },
+	{ "var x setget , g\nstatic func g():\n\treturn 1\n", "error 1: Getter can't be a static function. See 'g()' definition at line 2." },
+	{ "var x setget , g\nfunc g(a):\n\treturn a\n", "error 1: Getter function can't receive arguments. See 'g()' definition at line 2." },
+	{ "func _init() -> int:\n\treturn 1\n", "error 1: Constructor cannot return a value." },
+	{ "var x := f()\nfunc f():\n\tpass\n", "error 1: Assigned value does not have a set type, variable type cannot be inferred." },
+	{ "var t: Nope\n", "error 1: Identifier 'Nope' is not a valid type (not a script or class), or could not be found on base 'self'." },
+	{ "var t: Broken\n", "error 1: Class 'Broken' was found in global scope but its script could not be loaded." },
+	{ "func f(a: Busy):\n\tpass\n", "error 1: Class 'Busy' could not be fully loaded (script error or cyclic inheritance)." },
+	// Function bodies.
+	{ "func f() -> int:\n\tif true:\n\t\treturn 1\n", "error 1: Non-void function must return a value in all possible paths." },
+	{ "func f(x) -> int:\n\tmatch x:\n\t\t1: return 1\n", "error 1: Non-void function must return a value in all possible paths." },
+	{ "func f() -> void:\n\treturn 1\n", "error 2: Void function cannot return a value." },
+	{ "func f() -> int:\n\treturn\n", "error 2: Non-void function must return a value." },
+	{ "func f():\n\tvar z := g()\nfunc g():\n\tpass\n", "error 2: Assigned value does not have a set type, variable type cannot be inferred." },
+	{ "func f():\n\treturn nope\n", "error 2: Identifier 'nope' is not declared in the current scope." },
+	{ "func f():\n\tif true:\n\t\tvar a = 1\n\treturn a\n", "error 4: Identifier 'a' is not declared in the current scope." },
+	{ "var m = nope\n", "error 1: Identifier 'nope' is not declared in the current scope." },
+	{ "class A:\n\tfunc f():\n\t\treturn [self, nope]\n", "error 3: Identifier 'nope' is not declared in the current scope." },
+	{ "func f():\n\tmatch 1:\n\t\tvar v: return w\n", "error 3: Identifier 'w' is not declared in the current scope." },
+	{ "func f():\n\tmatch 5:\n\t\t[1]: pass\n", "error 3: Cannot match an array pattern with a non-array expression." },
+	{ "func f():\n\tmatch [5]:\n\t\t[1]: pass\n\t\t{\"a\": 1}: pass\n", "error 4: Cannot match an dictionary pattern with a non-dictionary expression." },
+	{ "func f():\n\tyield(1, \"s\")\n", "error 2: First argument of 'yield()' must be an object." },
+	{ "func f():\n\tvar s := \"a\"\n\ts -= 1\n", "error 3: Invalid operand types ('String' and 'int') to assignment operator '-'." },
+	{ "const K = 1\nfunc f():\n\tself.K = 2\n", "error 3: Cannot assign a new value to a constant." },
+	{ "func f():\n\treturn Broken\n", "error 2: Class 'Broken' was found in global scope but its script could not be loaded." },
+	{ "func f():\n\treturn Busy\n", "error 2: Class 'Busy' could not be fully loaded (script error or cyclic inheritance)." },
+	{ "func f():\n\treturn BadAuto\n", "error 2: Couldn't fully load singleton script 'BadAuto' (possible cyclic reference or parse error)." },
 	// Lexical errors reach the parse with their own position.
 	{ "var x = 1\nvar y = 1.2.3\n", "error 2: Parse Error: Invalid numeric constant at '.'" },
 	{ "func f():\n\treturn \"abc", "error 2: Parse Error: Unterminated String" },
@@ -206,9 +333,9 @@ const ParseCase TREE_CASES[] = {
 	{ "var a = PI > 3 and TAU < 7\nvar b = Vector2.ZERO\nvar c = \"x\" in \"xyz\"\n", "class <main> {var a = true; var b = Vector2( 0, 0 ); var c = true}" },
 	{ "var n = Object.NOTIFICATION_PREDELETE\nvar v = Vector2.ONE.rotated(0)\n", "class <main> {var n = 1; var v = (call Vector2( 1, 1 ) rotated 0)}" },
 	{ "func f(a = 1 + 1, b = \"s\"):\n\treturn\n", "class <main> {func f(a = 2, b = \"s\") {(return)}}" },
-	{ "func f():\n\tvar v: int\n\tvar w\n\tvar z := 2\n", "class <main> {func f() {(var v:int); (= v 0); (var w); (= w null); (var z); (= z 2)}}" },
+	{ "func f():\n\tvar v: int\n\tvar w\n\tvar z := 2\n", "class <main> {func f() {(var v:int); (= v:int 0); (var w); (= w null); (var z:int); (= z:int 2)}}" },
 	{ "func f():\n\treturn $A/\"b c\"/D\n", "class <main> {func f() {(return (call self get_node NodePath(\"A/b c/D\")))}}" },
-	{ "func f():\n\treturn print(len(x), .g(1), str(2))\n", "class <main> {func f() {(return (call print (call len x) (parent-call g 1) (call str 2)))}}" },
+	{ "func f():\n\treturn print(len(x), .g(1), str(2))\n", "class <main> {func f() {(return (call print (call len x) (parent-call g 1) \"2\"))}}" },
 	{ "func f():\n\tyield(self, \"done\")\n\treturn x is Vector2\n", "class <main> {func f() {(yield self \"done\"); (return (is x Vector2))}}" },
 	// Lines joined inside brackets, and not outside them.
 	{ "func f():\n\tprint(1,\n\t\t2)\n\tvar a = [\n\t\t1,\n\t]\n", "class <main> {func f() {(call print 1 2); (var a); (= a [1])}}" },
@@ -231,14 +358,22 @@ const ParseCase TREE_CASES[] = {
 			"(case (and (and (and (and (== (call typeof #match_value) 18) (== (call #match_value size) 2)) (call #match_value has \"k\")) true) (call #match_value has \"j\")) {(var v); (= v (index #match_value \"k\")); (call self g v)}) "
 			"(case true {}))}}" },
 	// Class members.
-	{ "extends \"res://b.ox\".Inner\ntool\nclass_name Foo, \"icon.png\"\n\"doc\"\nsignal hit(a, b)\nvar m = 1 setget set_m, get_m\nonready var n = $N\n",
-			"class Foo extends \"res://b.ox\".Inner {var m = 1; var n = (call self get_node NodePath(\"N\")); signal hit}" },
+	{ "extends \"res://b.ox\".Inner\ntool\nclass_name Foo, \"icon.png\"\n\"doc\"\nsignal hit(a, b)\nvar m = 1 setget set_m, get_m\nonready var n = $N\nfunc set_m(v): pass\nfunc get_m(): return m\n",
+			"class Foo extends \"res://b.ox\".Inner {var m = 1; var n = (call self get_node NodePath(\"N\")); signal hit; func set_m(v) {}; func get_m() {(return m)}}" },
 	{ "enum {A, B = 5, C}\nenum E {X, Y = -1, Z}\n", "class <main> {const A = 0; const B = 5; const C = 6; const E = {\"X\": 0, \"Y\": -1, \"Z\": 0}}" },
-	{ "class Inner extends Node:\n\tvar a\n\tfunc g(): pass\nvar b\n", "class <main> {var b; class Inner extends Node {var a; func g() {}}}" },
+	{ "class Inner extends Object:\n\tvar a\n\tfunc g(): pass\nvar b\n", "class <main> {var b; class Inner extends Object {var a; func g() {}}}" },
 	{ "class A: var x\nvar y\n", "class <main> {var y; class A {var x}}" },
-	{ "extends Node\nfunc _init(a).(a, 2):\n\tpass\n", "class <main> extends Node {func _init(a) {(parent-call _init a 2)}}" },
+	{ "extends Object\nfunc _init(a).(a, 2):\n\tpass\n", "class <main> extends Object {func _init(a) {(parent-call _init a 2)}}" },
 	{ "static func s() -> void: pass\nremote func r(): pass\n", "class <main> {func r() {}; static func s() -> null {}}" },
+	{ "var a = sqrt(16) + max(1, 7)\nvar r = randi()\nvar b = str(1, 2)\n", "class <main> {var a = 11.0; var r = (call randi); var b = \"12\"}" },
+	// Types and names.
+	{ "extends \"rel.ox\"\nvar y := [1, 2].size()\nvar s := \"a\" + str(1)\nvar v := Vector2(1, 2) * 2\n", "class <main> extends \"rel.ox\" {var y:int = (call [1, 2] size); var s:String = \"a1\"; var v:Vector2 = Vector2( 2, 4 )}" },
+	{ "func f(x):\n\tvar a := 1.5\n\tvar b := a * 2\n\tvar c := x\n", "error 4: Assigned value does not have a set type, variable type cannot be inferred." },
+	{ "func f() -> int:\n\tvar a := 1.5\n\tvar b := a * 2 > 1\n\tif b:\n\t\treturn 1\n\telse:\n\t\treturn 2\n",
+			"class <main> {func f() -> int {(var a:float); (= a:float 1.5); (var b:bool); (= b:bool (> (* a:float 2) 1)); (if b:bool {(return 1)} else {(return 2)})}}" },
+	{ "func f(x) -> int:\n\tmatch x:\n\t\t1: return 1\n\t\t_: return 0\n", "class <main> {func f(x) -> int {(match x (case (and (== (call typeof #match_value) (call typeof 1)) (== #match_value 1)) {(return 1)}) (case true {(return 0)}))}}" },
 	// Export hints.
+	{ "export(Resource) var r\n", "class <main> {var r export(Object, 17, \"Resource\")}" },
 	{ "export(int, \"A\", \"B\") var e\nexport(float, -1, 1, 0.1) var f\nexport(int, 10) var g\nexport(Array, int) var a\n",
 			"class <main> {var e export(int, 3, \"A,B\"); var f export(float, 1, \"-1,1,0.1\"); var g export(int, 1, \"0,10\"); var a export(Array, 24, \"2:\")}" },
 	{ "export(int, FLAGS, \"a\", \"b&c\") var i\nexport(float, EXP, 1, 100) var x\nexport(float, EASE) var e\nexport var s = \"t\"\n",
@@ -251,8 +386,22 @@ const ParseCase TREE_CASES[] = {
 
 TEST(OXScriptParser, ReducedTrees) {
 	for (const ParseCase &c : TREE_CASES) {
-		EXPECT_EQ(parse_result(utf8(c.source)), c.result) << c.source;
+		EXPECT_EQ(parse_result(utf8(c.source), true), c.result) << c.source;
 	}
+}
+
+// Names that the runtime knows are declared, and what a script cannot see.
+TEST(OXScriptParser, NamesOutsideTheScript) {
+	EXPECT_EQ(parse_result(utf8("extends \"res://b.ox\"\nvar m = [GLOBAL_K, Glob, Auto, Reference, base_func, base_var, resource_name, get_path]\n")),
+			"class <main> extends \"res://b.ox\" {var m = [GLOBAL_K, Glob:Resource, Auto:Resource, Reference:OXScriptNativeClass, base_func, base_var, resource_name:String, get_path]}");
+	EXPECT_EQ(parse_result(utf8("var m = base_var\n")), "error 1: Identifier 'base_var' is not declared in the current scope.");
+	EXPECT_EQ(parse_result(utf8("extends \"rel.ox\"\n"), false, ""), "error 1: Could not resolve relative path for parent class: rel.ox");
+	EXPECT_EQ(parse_result(utf8("extends \"../b.ox\"\n")), "class <main> extends \"../b.ox\" {}");
+	// Without a resolver only native classes resolve.
+	OXScriptParser parser;
+	EXPECT_EQ(parser.parse(utf8("extends Reference\nvar r = Resource\n")), OK);
+	EXPECT_EQ(parser.parse(utf8("extends \"res://b.ox\"\n")), ERR_PARSE_ERROR);
+	EXPECT_EQ(to_std(parser.get_error()), "Could not load base class: res://b.ox");
 }
 
 // Nesting far beyond any script ends in an error, not a stack overflow.
@@ -289,7 +438,7 @@ TEST(OXScriptParser, DeepNestingIsAnError) {
 }
 
 TEST(OXScriptParser, ParsesCompiledTokensAndRefusesDamagedOnes) {
-	const char *source = "extends Node\nconst K = 3\nfunc f(a):\n\tif a: return K * 2\n\treturn [a, \"s\"]\n";
+	const char *source = "extends Object\nconst K = 3\nfunc f(a):\n\tif a: return K * 2\n\treturn [a, \"s\"]\n";
 	Vector<uint8_t> bytes = OXScriptTokenizerBuffer::parse_code_string(utf8(source));
 	OXScriptParser parser;
 	ASSERT_EQ(parser.parse_bytecode(bytes), OK) << to_std(parser.get_error());
