@@ -35,6 +35,11 @@ static Ref<Resource> build_packed_scene(const SceneText &p_scene, const String &
 			r_error_text = "missing 'parent' field from node tag";
 			return Ref<Resource>();
 		}
+		// The root has no parent; one naming a parent would own itself.
+		if (state->get_node_count() == 0 && node.has_parent) {
+			r_error_text = "the first node tag is the root and cannot have a 'parent' field";
+			return Ref<Resource>();
+		}
 		int name = state->add_name(node.name);
 		int parent = node.has_parent ? state->add_node_path(node.parent) : -1;
 		int type = node.type.empty() ? int(SceneState::TYPE_INSTANCED) : state->add_name(node.type);

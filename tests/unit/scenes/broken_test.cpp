@@ -145,6 +145,7 @@ TEST_F(ScenesTest, BrokenSceneFilesFailWithTheirMessages) {
 	};
 	const Case cases[] = {
 		{ "node without a name", "[node type=\"Node\"]\n", "res://broken.tscn:4 - Parse Error: missing 'name' field from node tag" },
+		{ "root with a parent", "[node name=\"A\" type=\"Node\" parent=\".\"]\n", "the first node tag is the root and cannot have a 'parent' field" },
 		{ "second root", "[node name=\"A\" type=\"Node\"]\n\n[node name=\"B\" type=\"Node\"]\n", "missing 'parent' field from node tag" },
 		{ "connection without from", "[node name=\"A\" type=\"Node\"]\n\n[connection signal=\"s\" to=\".\" method=\"m\"]\n", "missing 'from' field from connection tag" },
 		{ "connection without method", "[node name=\"A\" type=\"Node\"]\n\n[connection signal=\"s\" from=\".\" to=\".\"]\n", "missing 'method' field from connection tag" },
