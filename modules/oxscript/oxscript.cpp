@@ -4,7 +4,28 @@
 #include "core/project_settings.h"
 #include "modules/oxscript/oxscript_function.h"
 
+// --- OXScriptNativeClass ---
+
+Variant OXScriptNativeClass::_new() {
+	Object *o = ClassDB::instance(name);
+	ERR_FAIL_NULL_V(o, Variant());
+	Reference *ref = Object::cast_to<Reference>(o);
+	return ref ? Variant(Ref<Reference>(ref)) : Variant(o);
+}
+
+void OXScriptNativeClass::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("new"), &OXScriptNativeClass::_new);
+}
+
 // --- OXScript ---
+
+bool OXScript::_get(const StringName &p_name, Variant &r_ret) const {
+	if (const Variant *c = find_constant(p_name)) {
+		r_ret = *c;
+		return true;
+	}
+	return false;
+}
 
 std::atomic<uint64_t> OXScript::function_epoch{ 1 };
 

@@ -23,8 +23,10 @@ class OXScriptNativeClass : public Reference {
 
 	StringName name; // the engine class's name
 
+	Variant _new();
+
 protected:
-	static void _bind_methods() {}
+	static void _bind_methods();
 
 public:
 	const StringName &get_name() const { return name; }
@@ -72,6 +74,8 @@ private:
 
 protected:
 	static void _bind_methods();
+	// A named read of the script object gives its constants and inner classes.
+	bool _get(const StringName &p_name, Variant &r_ret) const;
 
 public:
 	// Counts every change of any script's function table and every script's
