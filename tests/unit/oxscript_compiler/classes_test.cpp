@@ -98,3 +98,20 @@ TEST(CompilerClasses, AssignmentChains) {
 }
 
 } // namespace
+
+namespace {
+
+// Equal constants of one type share a table entry; 1 and 1.0 do not.
+TEST(CompilerClasses, ConstantTable) {
+	Compiled s("func g(a):\n\treturn [a + 1, a + 1.0, a - 1, 'x', 'x']\n");
+	ASSERT_EQ(s.err, OK) << s.error.utf8().get_data();
+	OXScriptFunction *g = s.script->find_function("g");
+	std::vector<std::string> seen;
+	for (int i = 0; g->get_constant(i) != Variant("<errconst>"); i++) {
+		seen.push_back(Variant::get_type_name(g->get_constant(i).get_type()).utf8().get_data() + std::string(":") + text(g->get_constant(i)));
+	}
+	EXPECT_EQ(seen, (std::vector<std::string>{ "int:1", "float:1", "String:x" }));
+	EXPECT_EQ(text(s.call("g", 2)), "[3, 3, 1, x, x]");
+}
+
+} // namespace
