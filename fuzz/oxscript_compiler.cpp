@@ -22,6 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		register_core_types();
 		register_oxscript_types();
 		_print_error_enabled = false;
+		atexit([] {
+			unregister_oxscript_types();
+			unregister_core_types();
+			unregister_variant_methods();
+			StringName::cleanup();
+		});
 		return true;
 	}();
 	(void)ready;
