@@ -309,8 +309,8 @@ bool OXScriptParser::_check_cycles(ClassNode *p_class) {
 // Names
 
 // An unresolved type name becomes an inner class of this class or an
-// enclosing one, a script held by a constant, a global class or the script
-// of an autoloaded singleton.
+// enclosing one, a script held by a constant, a global class, the script
+// of an autoloaded singleton or a native class.
 bool OXScriptParser::_resolve_type(DataType &r_type, int p_line) {
 	if (!r_type.has_type || r_type.kind != DataType::UNRESOLVED) {
 		return true;
@@ -354,6 +354,11 @@ bool OXScriptParser::_resolve_type(DataType &r_type, int p_line) {
 			r_type = _script_type(script, false);
 			return true;
 		}
+	}
+	StringName native = native_class_named(name);
+	if (native != StringName()) {
+		r_type = native_type(native, false);
+		return true;
 	}
 	_set_error("Identifier '" + String(name) + "' is not a valid type (not a script or class), or could not be found on base '" + class_type(current_class).to_string() + "'.", p_line);
 	return false;

@@ -16,14 +16,14 @@ TEST(CompilerErrors, MessagesAndLines) {
 		int line; // its line
 	};
 	static const Case cases[] = {
-		{ "func f():\n\treturn nope\n", "Identifier not found: nope", 2 },
+		{ "func f():\n\treturn nope\n", "Identifier 'nope' is not declared in the current scope.", 2 },
 		{ "func f():\n\tpass\n\tbreak\n", "'break'' not within loop", 3 },
 		{ "func f():\n\tcontinue\n", "'continue' not within loop", 2 },
 		{ "signal s\nsignal s\n", "Signal 's' redefined (in current or parent class)", 2 },
 		{ "extends Emitter\nsignal fired\n", "Signal 'fired' redefined (original in native class 'Emitter')", 2 },
-		{ "class A extends B:\n\tvar x\nclass B extends A:\n\tvar y\n", "Cyclic class reference for 'A'.", -1 },
-		{ "extends NoSuchThing\n", "Parser bug: invalid inheritance.", -1 },
-		{ "func f():\n\tvar x: NoSuchType = 1\n", "Compiler bug: unresolved assign.", -1 },
+		{ "class A extends B:\n\tvar x\nclass B extends A:\n\tvar y\n", "Cyclic inheritance.", -1 },
+		{ "extends NoSuchThing\n", "Unknown class: 'NoSuchThing'", -1 },
+		{ "func f():\n\tvar x: NoSuchType = 1\n", "Identifier 'NoSuchType' is not a valid type (not a script or class), or could not be found on base 'self'.", -1 },
 		{ "func f():\n\tvar a = \"open\n", "Parse Error: Unexpected EOL at String.", -1 },
 	};
 	for (const Case &c : cases) {
