@@ -495,8 +495,7 @@ class Writer {
 	int indent_length; // its length; 0 writes everything on one line
 	bool sort_keys; // dictionary keys in Variant order rather than insertion order
 	std::vector<const void *> open; // identities of the containers being written
-	std::vector<const Variant *> key_stack; // keys of the dictionaries being written, outermost first
-	std::vector<int> order_stack; // for each dictionary being written, its key indices in writing order
+	std::vector<Dictionary::Entry> entry_stack; // pairs of the dictionaries being written sorted, outermost first
 
 	bool reserve(int p_more);
 	void put(CharType p_char) {
@@ -524,6 +523,7 @@ class Writer {
 	bool enter(const void *p_id);
 	template <class Element>
 	void put_list(int p_count, int p_level, Element p_element);
+	void put_pair(const Dictionary::Entry &p_entry, int p_level, bool p_first);
 	void put_dictionary(const Dictionary &p_dict, int p_level);
 
 public:
@@ -742,15 +742,15 @@ void Writer::put_list(int p_count, int p_level, Element p_element) {
 
 // Sorts p_count items in place keeping equal ones in order. Small runs,
 // the common case, are sorted by insertion, which needs no buffer.
-template <class Less>
-void sort_stably(int *p_items, int p_count, Less p_less) {
+template <class Item, class Less>
+void sort_stably(Item *p_items, int p_count, Less p_less) {
 	const int small = 16;
 	if (p_count > small) {
 		std::stable_sort(p_items, p_items + p_count, p_less);
 		return;
 	}
 	for (int i = 1; i < p_count; i++) {
-		int item = p_items[i];
+		Item item = p_items[i];
 		int j = i;
 		for (; j > 0 && p_less(item, p_items[j - 1]); j--) {
 			p_items[j] = p_items[j - 1];
@@ -759,47 +759,48 @@ void sort_stably(int *p_items, int p_count, Less p_less) {
 	}
 }
 
+void Writer::put_pair(const Dictionary::Entry &p_entry, int p_level, bool p_first) {
+	if (!p_first) {
+		put(',');
+		put_line_end();
+	}
+	put_indent(p_level + 1);
+	const Variant &key = p_entry.key();
+	if (key.get_type() == Variant::STRING) {
+		put_string(*VariantInternal::get_string(&key));
+	} else {
+		put_string(key.operator String());
+	}
+	put(':');
+	if (indent_length) {
+		put(' ');
+	}
+	put_value(p_entry.value(), p_level + 1);
+}
+
 void Writer::put_dictionary(const Dictionary &p_dict, int p_level) {
-	// The values are taken whole, in the keys' order: a lookup per key costs
-	// more. The keys go on a stack shared by all levels, then get sorted.
-	int count = p_dict.size();
-	size_t base = key_stack.size();
-	for (const Variant *key = p_dict.next(); key; key = p_dict.next(key)) {
-		key_stack.push_back(key);
-	}
-	// Sorting moves the keys, so each carries its value's index, held in
-	// a parallel stack.
-	size_t order_base = order_stack.size();
-	for (int i = 0; i < count; i++) {
-		order_stack.push_back(i);
-	}
-	if (sort_keys && count > 1) {
-		const Variant *const *keys = key_stack.data() + base;
-		sort_stably(order_stack.data() + order_base, count, [keys](int a, int b) { return *keys[a] < *keys[b]; });
-	}
 	put('{');
 	put_line_end();
-	for (int i = 0; i < count; i++) {
-		if (i) {
-			put(',');
-			put_line_end();
+	if (sort_keys && p_dict.size() > 1) {
+		// The entries go on a stack shared by all levels and get sorted
+		// there; each carries its key and value.
+		size_t base = entry_stack.size();
+		for (const Dictionary::Entry &e : p_dict) {
+			entry_stack.push_back(e);
 		}
-		put_indent(p_level + 1);
-		int index = order_stack[order_base + i];
-		const Variant &key = *key_stack[base + index];
-		if (key.get_type() == Variant::STRING) {
-			put_string(*VariantInternal::get_string(&key));
-		} else {
-			put_string(key.operator String());
+		int count = int(entry_stack.size() - base);
+		sort_stably(entry_stack.data() + base, count, [](const Dictionary::Entry &a, const Dictionary::Entry &b) { return a.key() < b.key(); });
+		for (int i = 0; i < count; i++) {
+			put_pair(entry_stack[base + i], p_level, i == 0);
 		}
-		put(':');
-		if (indent_length) {
-			put(' ');
+		entry_stack.resize(base);
+	} else {
+		bool first = true;
+		for (const Dictionary::Entry &e : p_dict) {
+			put_pair(e, p_level, first);
+			first = false;
 		}
-		put_value(*p_dict.getptr(key), p_level + 1);
 	}
-	key_stack.resize(base);
-	order_stack.resize(order_base);
 	put_line_end();
 	put_indent(p_level);
 	put('}');
