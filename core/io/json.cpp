@@ -483,6 +483,10 @@ Error Reader::parse_array(Array &r_array) {
 const int64_t MAX_TEXT = (int64_t(1) << 29) - 16;
 // Characters the writer's buffer grows by at a time.
 const int GROWTH_STEP = 1 << 14;
+// Longest text of one character inside a string: its \u00XX escape.
+const int MAX_ESCAPE = 6;
+// Longest room the writer asks for ahead of writing one string.
+const int64_t MAX_FAST_STRING = 1 << 20;
 
 // Writes JSON text into one growing buffer.
 class Writer {
@@ -511,11 +515,10 @@ class Writer {
 		}
 	}
 	void put_indent(int p_level) {
-		for (int i = 0; i < p_level; i++) {
+		for (int i = 0; indent_length && i < p_level; i++) {
 			put_chars(indent, indent_length);
 		}
 	}
-	void put_escape(CharType p_char);
 	void put_string(const String &p_text);
 	void put_int(int64_t p_value);
 	void put_real(double p_value);
@@ -596,33 +599,62 @@ char short_escape_of(CharType p_char) {
 	}
 }
 
-void Writer::put_escape(CharType p_char) {
+// Writes the escape of p_char at p_at; gives the position past it.
+CharType *escape_into(CharType *p_at, CharType p_char) {
 	static const char hex[] = "0123456789abcdef";
+	*p_at++ = '\\';
 	char escape = short_escape_of(p_char);
 	if (escape) {
-		const char code[2] = { '\\', escape };
-		put_ascii(code, 2);
-	} else {
-		const char code[6] = { '\\', 'u', '0', '0', hex[p_char >> 4], hex[p_char & 0xF] };
-		put_ascii(code, 6);
+		*p_at++ = CharType(escape);
+		return p_at;
 	}
+	*p_at++ = 'u';
+	*p_at++ = '0';
+	*p_at++ = '0';
+	*p_at++ = CharType(hex[p_char >> 4]);
+	*p_at++ = CharType(hex[p_char & 0xF]);
+	return p_at;
+}
+
+// Whether p_char is written as it is inside a string.
+_FORCE_INLINE_ bool is_plain(CharType p_char) {
+	return p_char >= 0x20 && p_char != '"' && p_char != '\\';
 }
 
 // p_text in double quotes. The quote, the backslash and the control
-// characters are escaped; runs between them are copied whole.
+// characters are escaped. When the buffer has room for the longest form
+// (every character escaped) the text goes in without further checks;
+// otherwise runs between escapes are copied whole.
 void Writer::put_string(const String &p_text) {
 	const CharType *s = p_text.c_str();
 	int count = p_text.length();
+	int64_t longest = int64_t(count) * MAX_ESCAPE + 2;
+	bool room = longest <= capacity - used || (longest <= MAX_FAST_STRING && used + longest < MAX_TEXT && reserve(int(longest)));
+	if (likely(room)) {
+		CharType *w = write + used;
+		*w++ = '"';
+		for (int i = 0; i < count; i++) {
+			CharType c = s[i];
+			if (likely(is_plain(c))) {
+				*w++ = c;
+			} else {
+				w = escape_into(w, c);
+			}
+		}
+		*w++ = '"';
+		used = int(w - write);
+		return;
+	}
 	put('"');
 	int run = 0;
 	for (int i = 0; i < count; i++) {
-		CharType c = s[i];
-		if (likely(c >= 0x20 && c != '"' && c != '\\')) {
+		if (likely(is_plain(s[i]))) {
 			continue;
 		}
 		put_chars(s + run, i - run);
 		run = i + 1;
-		put_escape(c);
+		CharType code[MAX_ESCAPE];
+		put_chars(code, int(escape_into(code, s[i]) - code));
 	}
 	put_chars(s + run, count - run);
 	put('"');
