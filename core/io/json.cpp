@@ -7,6 +7,7 @@
 #include "core/variant_internal.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -674,10 +675,12 @@ bool Writer::put_six_decimals(double p_value) {
 	if (!(magnitude < 9e12)) {
 		return false;
 	}
-	int exponent;
-	double fraction = std::frexp(magnitude, &exponent);
-	uint64_t mantissa = uint64_t(std::ldexp(fraction, 53)); // magnitude = mantissa * 2^-shift
-	int shift = 53 - exponent;
+	// magnitude = mantissa * 2^-shift; below the normal range the value
+	// rounds to zero millionths anyway.
+	uint64_t bits = std::bit_cast<uint64_t>(magnitude);
+	int biased = int(bits >> 52);
+	uint64_t mantissa = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+	int shift = 1075 - biased;
 	if (shift <= 0) {
 		return false;
 	}
@@ -701,10 +704,15 @@ bool Writer::put_six_decimals(double p_value) {
 	uint32_t decimals = uint32_t(millionths % 1000000);
 	if (decimals) {
 		*end++ = '.';
-		for (uint32_t unit = 100000; decimals; unit /= 10) {
-			*end++ = char('0' + decimals / unit);
-			decimals %= unit;
+		char *last = end + 5;
+		for (char *at = last; at >= end; at--) {
+			*at = char('0' + decimals % 10);
+			decimals /= 10;
 		}
+		while (*last == '0') {
+			last--;
+		}
+		end = last + 1;
 	}
 	put_ascii(digits, int(end - digits));
 	return true;
