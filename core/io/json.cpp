@@ -799,6 +799,15 @@ void sort_stably(Item *p_items, int p_count, Less p_less) {
 	}
 }
 
+// Whether p_a sorts before p_b in Variant order. String keys, the common
+// case, are compared as Strings without the dispatch on their types.
+bool key_less(const Variant &p_a, const Variant &p_b) {
+	if (p_a.get_type() == Variant::STRING && p_b.get_type() == Variant::STRING) {
+		return *VariantInternal::get_string(&p_a) < *VariantInternal::get_string(&p_b);
+	}
+	return p_a < p_b;
+}
+
 void Writer::put_pair(const Dictionary::Entry &p_entry, int p_level, bool p_first) {
 	if (!p_first) {
 		put(',');
@@ -829,7 +838,7 @@ void Writer::put_dictionary(const Dictionary &p_dict, int p_level) {
 			entry_stack.push_back(e);
 		}
 		int count = int(entry_stack.size() - base);
-		sort_stably(entry_stack.data() + base, count, [](const Dictionary::Entry &a, const Dictionary::Entry &b) { return a.key() < b.key(); });
+		sort_stably(entry_stack.data() + base, count, [](const Dictionary::Entry &a, const Dictionary::Entry &b) { return key_less(a.key(), b.key()); });
 		for (int i = 0; i < count; i++) {
 			put_pair(entry_stack[base + i], p_level, i == 0);
 		}
