@@ -527,7 +527,7 @@ class Writer {
 	bool enter(const void *p_id);
 	template <class Element>
 	void put_list(int p_count, int p_level, Element p_element);
-	void put_pair(const Dictionary::Entry &p_entry, int p_level, bool p_first);
+	void put_pair(Dictionary::Entry p_entry, int p_level, bool p_first);
 	void put_dictionary(const Dictionary &p_dict, int p_level);
 
 public:
@@ -808,7 +808,9 @@ bool key_less(const Variant &p_a, const Variant &p_b) {
 	return p_a < p_b;
 }
 
-void Writer::put_pair(const Dictionary::Entry &p_entry, int p_level, bool p_first) {
+// One "key":value pair, after a comma unless it comes first. The entry is
+// taken by value: it may sit on entry_stack, which the value can grow.
+void Writer::put_pair(Dictionary::Entry p_entry, int p_level, bool p_first) {
 	if (!p_first) {
 		put(',');
 		put_line_end();
