@@ -19,7 +19,7 @@ struct DictionaryKeyHasher {
 	}
 };
 
-typedef OrderedHashMap<Variant, Variant, DictionaryKeyHasher, VariantComparator> VariantMap;
+typedef Dictionary::Map VariantMap;
 
 // The record every copy of one Dictionary shares.
 struct DictionaryPrivate {
@@ -42,6 +42,10 @@ void Dictionary::_unref() const {
 		delete _p;
 	}
 	_p = nullptr;
+}
+
+Dictionary::ConstIterator Dictionary::begin() const {
+	return ConstIterator(_p->variant_map.front());
 }
 
 void Dictionary::get_key_list(Vector<Variant> *r_keys) const {

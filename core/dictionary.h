@@ -4,10 +4,13 @@
 // order. Keys match by Variant::hash and Variant::hash_compare.
 
 #include "core/array.h"
+#include "core/ordered_hash_map.h"
 #include "core/vector.h"
 
 class Variant;
 struct DictionaryPrivate;
+struct DictionaryKeyHasher;
+struct VariantComparator;
 
 class Dictionary {
 	mutable DictionaryPrivate *_p; // shared record: reference count and the ordered map
@@ -15,6 +18,31 @@ class Dictionary {
 	void _unref() const;
 
 public:
+	typedef OrderedHashMap<Variant, Variant, DictionaryKeyHasher, VariantComparator> Map;
+	// One pair seen read-only: key() and value() are references into the
+	// dictionary, valid until the pair is erased.
+	typedef Map::ConstElement Entry;
+
+	// Walks the pairs in insertion order with no lookups, as in
+	// `for (const Dictionary::Entry &e : dict)`. Erasing the pair the walk
+	// stands on ends the walk's validity; other changes do not.
+	class ConstIterator {
+		Entry _entry; // the pair the walk stands on, null at the end
+
+	public:
+		explicit ConstIterator(Entry p_entry) : _entry(p_entry) {}
+		_FORCE_INLINE_ const Entry &operator*() const { return _entry; }
+		_FORCE_INLINE_ const Entry *operator->() const { return &_entry; }
+		_FORCE_INLINE_ ConstIterator &operator++() {
+			_entry = _entry.next();
+			return *this;
+		}
+		_FORCE_INLINE_ bool operator==(const ConstIterator &p_other) const { return _entry == p_other._entry; }
+		_FORCE_INLINE_ bool operator!=(const ConstIterator &p_other) const { return !(_entry == p_other._entry); }
+	};
+	ConstIterator begin() const;
+	ConstIterator end() const { return ConstIterator(Entry()); }
+
 	// Keys in insertion order.
 	void get_key_list(Vector<Variant> *r_keys) const;
 	Variant get_key_at_index(int p_index) const;

@@ -7,6 +7,7 @@
 #include "core/variant_internal.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -483,6 +484,10 @@ Error Reader::parse_array(Array &r_array) {
 const int64_t MAX_TEXT = (int64_t(1) << 29) - 16;
 // Characters the writer's buffer grows by at a time.
 const int GROWTH_STEP = 1 << 14;
+// Longest text of one character inside a string: its \u00XX escape.
+const int MAX_ESCAPE = 6;
+// Longest room the writer asks for ahead of writing one string.
+const int64_t MAX_FAST_STRING = 1 << 20;
 
 // Writes JSON text into one growing buffer.
 class Writer {
@@ -495,8 +500,7 @@ class Writer {
 	int indent_length; // its length; 0 writes everything on one line
 	bool sort_keys; // dictionary keys in Variant order rather than insertion order
 	std::vector<const void *> open; // identities of the containers being written
-	std::vector<const Variant *> key_stack; // keys of the dictionaries being written, outermost first
-	std::vector<int> order_stack; // for each dictionary being written, its key indices in writing order
+	std::vector<Dictionary::Entry> entry_stack; // pairs of the dictionaries being written sorted, outermost first
 
 	bool reserve(int p_more);
 	void put(CharType p_char) {
@@ -512,11 +516,10 @@ class Writer {
 		}
 	}
 	void put_indent(int p_level) {
-		for (int i = 0; i < p_level; i++) {
+		for (int i = 0; indent_length && i < p_level; i++) {
 			put_chars(indent, indent_length);
 		}
 	}
-	void put_escape(CharType p_char);
 	void put_string(const String &p_text);
 	void put_int(int64_t p_value);
 	void put_real(double p_value);
@@ -524,6 +527,7 @@ class Writer {
 	bool enter(const void *p_id);
 	template <class Element>
 	void put_list(int p_count, int p_level, Element p_element);
+	void put_pair(Dictionary::Entry p_entry, int p_level, bool p_first);
 	void put_dictionary(const Dictionary &p_dict, int p_level);
 
 public:
@@ -596,33 +600,62 @@ char short_escape_of(CharType p_char) {
 	}
 }
 
-void Writer::put_escape(CharType p_char) {
+// Writes the escape of p_char at p_at; gives the position past it.
+CharType *escape_into(CharType *p_at, CharType p_char) {
 	static const char hex[] = "0123456789abcdef";
+	*p_at++ = '\\';
 	char escape = short_escape_of(p_char);
 	if (escape) {
-		const char code[2] = { '\\', escape };
-		put_ascii(code, 2);
-	} else {
-		const char code[6] = { '\\', 'u', '0', '0', hex[p_char >> 4], hex[p_char & 0xF] };
-		put_ascii(code, 6);
+		*p_at++ = CharType(escape);
+		return p_at;
 	}
+	*p_at++ = 'u';
+	*p_at++ = '0';
+	*p_at++ = '0';
+	*p_at++ = CharType(hex[p_char >> 4]);
+	*p_at++ = CharType(hex[p_char & 0xF]);
+	return p_at;
+}
+
+// Whether p_char is written as it is inside a string.
+_FORCE_INLINE_ bool is_plain(CharType p_char) {
+	return p_char >= 0x20 && p_char != '"' && p_char != '\\';
 }
 
 // p_text in double quotes. The quote, the backslash and the control
-// characters are escaped; runs between them are copied whole.
+// characters are escaped. When the buffer has room for the longest form
+// (every character escaped) the text goes in without further checks;
+// otherwise runs between escapes are copied whole.
 void Writer::put_string(const String &p_text) {
 	const CharType *s = p_text.c_str();
 	int count = p_text.length();
+	int64_t longest = int64_t(count) * MAX_ESCAPE + 2;
+	bool room = longest <= capacity - used || (longest <= MAX_FAST_STRING && used + longest < MAX_TEXT && reserve(int(longest)));
+	if (likely(room)) {
+		CharType *w = write + used;
+		*w++ = '"';
+		for (int i = 0; i < count; i++) {
+			CharType c = s[i];
+			if (likely(is_plain(c))) {
+				*w++ = c;
+			} else {
+				w = escape_into(w, c);
+			}
+		}
+		*w++ = '"';
+		used = int(w - write);
+		return;
+	}
 	put('"');
 	int run = 0;
 	for (int i = 0; i < count; i++) {
-		CharType c = s[i];
-		if (likely(c >= 0x20 && c != '"' && c != '\\')) {
+		if (likely(is_plain(s[i]))) {
 			continue;
 		}
 		put_chars(s + run, i - run);
 		run = i + 1;
-		put_escape(c);
+		CharType code[MAX_ESCAPE];
+		put_chars(code, int(escape_into(code, s[i]) - code));
 	}
 	put_chars(s + run, count - run);
 	put('"');
@@ -642,10 +675,12 @@ bool Writer::put_six_decimals(double p_value) {
 	if (!(magnitude < 9e12)) {
 		return false;
 	}
-	int exponent;
-	double fraction = std::frexp(magnitude, &exponent);
-	uint64_t mantissa = uint64_t(std::ldexp(fraction, 53)); // magnitude = mantissa * 2^-shift
-	int shift = 53 - exponent;
+	// magnitude = mantissa * 2^-shift; below the normal range the value
+	// rounds to zero millionths anyway.
+	uint64_t bits = std::bit_cast<uint64_t>(magnitude);
+	int biased = int(bits >> 52);
+	uint64_t mantissa = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+	int shift = 1075 - biased;
 	if (shift <= 0) {
 		return false;
 	}
@@ -669,10 +704,15 @@ bool Writer::put_six_decimals(double p_value) {
 	uint32_t decimals = uint32_t(millionths % 1000000);
 	if (decimals) {
 		*end++ = '.';
-		for (uint32_t unit = 100000; decimals; unit /= 10) {
-			*end++ = char('0' + decimals / unit);
-			decimals %= unit;
+		char *last = end + 5;
+		for (char *at = last; at >= end; at--) {
+			*at = char('0' + decimals % 10);
+			decimals /= 10;
 		}
+		while (*last == '0') {
+			last--;
+		}
+		end = last + 1;
 	}
 	put_ascii(digits, int(end - digits));
 	return true;
@@ -742,15 +782,15 @@ void Writer::put_list(int p_count, int p_level, Element p_element) {
 
 // Sorts p_count items in place keeping equal ones in order. Small runs,
 // the common case, are sorted by insertion, which needs no buffer.
-template <class Less>
-void sort_stably(int *p_items, int p_count, Less p_less) {
+template <class Item, class Less>
+void sort_stably(Item *p_items, int p_count, Less p_less) {
 	const int small = 16;
 	if (p_count > small) {
 		std::stable_sort(p_items, p_items + p_count, p_less);
 		return;
 	}
 	for (int i = 1; i < p_count; i++) {
-		int item = p_items[i];
+		Item item = p_items[i];
 		int j = i;
 		for (; j > 0 && p_less(item, p_items[j - 1]); j--) {
 			p_items[j] = p_items[j - 1];
@@ -759,47 +799,59 @@ void sort_stably(int *p_items, int p_count, Less p_less) {
 	}
 }
 
+// Whether p_a sorts before p_b in Variant order. String keys, the common
+// case, are compared as Strings without the dispatch on their types.
+bool key_less(const Variant &p_a, const Variant &p_b) {
+	if (p_a.get_type() == Variant::STRING && p_b.get_type() == Variant::STRING) {
+		return *VariantInternal::get_string(&p_a) < *VariantInternal::get_string(&p_b);
+	}
+	return p_a < p_b;
+}
+
+// One "key":value pair, after a comma unless it comes first. The entry is
+// taken by value: it may sit on entry_stack, which the value can grow.
+void Writer::put_pair(Dictionary::Entry p_entry, int p_level, bool p_first) {
+	if (!p_first) {
+		put(',');
+		put_line_end();
+	}
+	put_indent(p_level + 1);
+	const Variant &key = p_entry.key();
+	if (key.get_type() == Variant::STRING) {
+		put_string(*VariantInternal::get_string(&key));
+	} else {
+		put_string(key.operator String());
+	}
+	put(':');
+	if (indent_length) {
+		put(' ');
+	}
+	put_value(p_entry.value(), p_level + 1);
+}
+
 void Writer::put_dictionary(const Dictionary &p_dict, int p_level) {
-	// The values are taken whole, in the keys' order: a lookup per key costs
-	// more. The keys go on a stack shared by all levels, then get sorted.
-	int count = p_dict.size();
-	size_t base = key_stack.size();
-	for (const Variant *key = p_dict.next(); key; key = p_dict.next(key)) {
-		key_stack.push_back(key);
-	}
-	// Sorting moves the keys, so each carries its value's index, held in
-	// a parallel stack.
-	size_t order_base = order_stack.size();
-	for (int i = 0; i < count; i++) {
-		order_stack.push_back(i);
-	}
-	if (sort_keys && count > 1) {
-		const Variant *const *keys = key_stack.data() + base;
-		sort_stably(order_stack.data() + order_base, count, [keys](int a, int b) { return *keys[a] < *keys[b]; });
-	}
 	put('{');
 	put_line_end();
-	for (int i = 0; i < count; i++) {
-		if (i) {
-			put(',');
-			put_line_end();
+	if (sort_keys && p_dict.size() > 1) {
+		// The entries go on a stack shared by all levels and get sorted
+		// there; each carries its key and value.
+		size_t base = entry_stack.size();
+		for (const Dictionary::Entry &e : p_dict) {
+			entry_stack.push_back(e);
 		}
-		put_indent(p_level + 1);
-		int index = order_stack[order_base + i];
-		const Variant &key = *key_stack[base + index];
-		if (key.get_type() == Variant::STRING) {
-			put_string(*VariantInternal::get_string(&key));
-		} else {
-			put_string(key.operator String());
+		int count = int(entry_stack.size() - base);
+		sort_stably(entry_stack.data() + base, count, [](const Dictionary::Entry &a, const Dictionary::Entry &b) { return key_less(a.key(), b.key()); });
+		for (int i = 0; i < count; i++) {
+			put_pair(entry_stack[base + i], p_level, i == 0);
 		}
-		put(':');
-		if (indent_length) {
-			put(' ');
+		entry_stack.resize(base);
+	} else {
+		bool first = true;
+		for (const Dictionary::Entry &e : p_dict) {
+			put_pair(e, p_level, first);
+			first = false;
 		}
-		put_value(*p_dict.getptr(key), p_level + 1);
 	}
-	key_stack.resize(base);
-	order_stack.resize(order_base);
 	put_line_end();
 	put_indent(p_level);
 	put('}');

@@ -393,6 +393,24 @@ TEST(JSONPrint, EveryValueType) {
 	}
 }
 
+// Strings long enough to be written run by run rather than in one go.
+TEST(JSONPrint, LongStringsKeepTheirEscapes) {
+	const int length = 400000;
+	const char *const escaped[] = { "\\\"", "\\\\", "\\n", "\\u0001" };
+	String s;
+	s.resize(length + 1);
+	std::string expected = "\"";
+	for (int i = 0; i < length; i++) {
+		bool escape = i % 997 == 0;
+		s.ptrw()[i] = escape ? CharType("\"\\\n\x01"[i % 4]) : i % 3 ? 'x' : 0xE9;
+		expected += escape ? escaped[i % 4] : i % 3 ? "x" : "\xc3\xa9";
+	}
+	s.ptrw()[length] = 0;
+	expected += "\"";
+	EXPECT_TRUE(text_of(JSON::print(s)) == expected);
+	EXPECT_TRUE(text_of(JSON::print(array_of({ 1, s, s }))) == "[1," + expected + "," + expected + "]");
+}
+
 TEST(JSONPrint, ContainersInsideThemselvesOrTooDeepAreNull) {
 	Array looped = array_of({ 1 });
 	looped.push_back(looped);

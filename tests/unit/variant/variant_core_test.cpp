@@ -691,6 +691,48 @@ TEST(Dictionary, LookupAndSharing) {
 	EXPECT_EQ(int(big.get_key_at_index(999)), 999);
 }
 
+// "key=value" for each pair of a walk over p_dict, in its order.
+std::vector<std::string> walk_pairs(const Dictionary &p_dict) {
+	std::vector<std::string> pairs;
+	for (const Dictionary::Entry &e : p_dict) {
+		pairs.push_back(text(e.key()) + "=" + text(e.value()));
+	}
+	return pairs;
+}
+
+TEST(Dictionary, WalksPairsInPlaceInInsertionOrder) {
+	String key = "some key";
+	Dictionary d;
+	EXPECT_TRUE(d.begin() == d.end());
+	d[key] = 1;
+	d[2] = "two";
+	d["c"] = 3.5;
+	d[Variant()] = Variant();
+	d[key] = 10; // replacing keeps the place
+	d.erase(2);
+	d[2] = "again"; // back in at the end
+	d.erase("c");
+	EXPECT_EQ(walk_pairs(d), (std::vector<std::string>{ "some key=10", "Null=Null", "2=again" }));
+
+	// The walk reads the shared record in place: nothing is copied or detached.
+	Dictionary alias = d;
+	for (const Dictionary::Entry &e : alias) {
+		EXPECT_EQ(&e.value(), d.getptr(e.key()));
+	}
+	EXPECT_EQ(VariantInternal::get_string(&d.begin()->key())->c_str(), key.c_str());
+	EXPECT_TRUE(alias == d);
+	Dictionary copy = d.duplicate();
+	copy[2] = "changed";
+	EXPECT_NE(&copy.begin()->value(), &d.begin()->value());
+	EXPECT_EQ(walk_pairs(copy), (std::vector<std::string>{ "some key=10", "Null=Null", "2=changed" }));
+
+	d.erase(key); // the first pair
+	d.erase(2); // the last pair
+	EXPECT_EQ(walk_pairs(d), (std::vector<std::string>{ "Null=Null" }));
+	d.clear();
+	EXPECT_TRUE(d.begin() == d.end());
+}
+
 namespace {
 // Orders numbers from the largest down through its "greater" method, and
 // can meddle with the array it helps to sort.
