@@ -4,7 +4,28 @@
 #include "core/project_settings.h"
 #include "modules/oxscript/oxscript_function.h"
 
+// --- OXScriptNativeClass ---
+
+Variant OXScriptNativeClass::_new() {
+	Object *o = ClassDB::instance(name);
+	ERR_FAIL_NULL_V(o, Variant());
+	Reference *ref = Object::cast_to<Reference>(o);
+	return ref ? Variant(Ref<Reference>(ref)) : Variant(o);
+}
+
+void OXScriptNativeClass::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("new"), &OXScriptNativeClass::_new);
+}
+
 // --- OXScript ---
+
+bool OXScript::_get(const StringName &p_name, Variant &r_ret) const {
+	if (const Variant *c = find_constant(p_name)) {
+		r_ret = *c;
+		return true;
+	}
+	return false;
+}
 
 std::atomic<uint64_t> OXScript::function_epoch{ 1 };
 
@@ -32,7 +53,9 @@ Ref<OXScriptNativeClass> OXScript::get_native_base() const {
 
 int OXScript::add_member(const StringName &p_name) {
 	int index = int(member_indices.size());
-	member_indices.insert(p_name, MemberInfo{ index });
+	MemberInfo info;
+	info.index = index;
+	member_indices.insert(p_name, info);
 	return index;
 }
 
@@ -98,6 +121,62 @@ OXScriptInstance *OXScript::instance_create(Object *p_object) {
 	return instance;
 }
 
+void OXScript::_clear_tables() {
+	for (NameMap<OXScriptFunction *>::Element e = member_functions.front(); e; e = e.next()) {
+		memdelete(e.value());
+	}
+	member_functions.clear();
+	initializer = nullptr;
+	member_indices.clear();
+	constants.clear();
+	signals.clear();
+	subclasses.clear();
+	base = Ref<OXScript>();
+	_base = nullptr;
+	native = Ref<OXScriptNativeClass>();
+	_function_tables_changed();
+}
+
+bool OXScript::has_signal(const StringName &p_signal) const {
+	for (const OXScript *s = this; s; s = s->_base) {
+		if (s->signals.find(p_signal)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+Variant OXScript::instance_new(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
+	Ref<OXScriptNativeClass> top = get_native_base();
+	Object *owner = top.is_valid() ? ClassDB::instance(top->get_name()) : nullptr;
+	if (!owner) {
+		r_error.error = Variant::CallError::CALL_INSTANCE_IS_NULL;
+		return Variant();
+	}
+	Reference *ref = Object::cast_to<Reference>(owner);
+	Ref<Reference> keep = ref ? Ref<Reference>(ref) : Ref<Reference>();
+	OXScriptInstance *instance = instance_create(owner);
+	if (initializer) {
+		initializer->call(instance, p_args, p_argcount, r_error);
+		if (r_error.error != Variant::CallError::CALL_OK) {
+			if (!ref) {
+				memdelete(owner);
+			}
+			return Variant();
+		}
+	}
+	return ref ? Variant(keep) : Variant(owner);
+}
+
+Variant OXScript::_new(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	return instance_new(p_args, p_argcount, r_error);
+}
+
+void OXScript::_bind_methods() {
+	ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "new", &OXScript::_new, MethodInfo("new"));
+}
+
 OXScript::~OXScript() {
 	for (NameMap<OXScriptFunction *>::Element e = member_functions.front(); e; e = e.next()) {
 		memdelete(e.value());
@@ -119,6 +198,14 @@ bool OXScriptInstance::set(const StringName &p_name, const Variant &p_value) {
 	if (!e) {
 		return false;
 	}
+	if (!e.value().setter.empty()) {
+		if (OXScriptFunction *f = script->find_function(e.value().setter)) {
+			const Variant *args[1] = { &p_value };
+			Variant::CallError error;
+			f->call(this, args, 1, error);
+			return true;
+		}
+	}
 	members[e.value().index] = p_value;
 	return true;
 }
@@ -126,6 +213,13 @@ bool OXScriptInstance::set(const StringName &p_name, const Variant &p_value) {
 bool OXScriptInstance::get(const StringName &p_name, Variant &r_ret) const {
 	NameMap<OXScript::MemberInfo>::ConstElement e = script->member_indices.find(p_name);
 	if (e) {
+		if (!e.value().getter.empty()) {
+			if (OXScriptFunction *f = script->find_function(e.value().getter)) {
+				Variant::CallError error;
+				r_ret = f->call(const_cast<OXScriptInstance *>(this), nullptr, 0, error);
+				return true;
+			}
+		}
 		r_ret = members[e.value().index];
 		return true;
 	}
@@ -146,12 +240,8 @@ Variant OXScriptInstance::call(const StringName &p_method, const Variant **p_arg
 }
 
 void OXScriptInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
-	std::vector<OXScript *> chain;
 	for (OXScript *s = script.ptr(); s; s = s->_base) {
-		chain.push_back(s);
-	}
-	for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-		if (OXScriptFunction *f = (*it)->get_own_function(p_method)) {
+		if (OXScriptFunction *f = s->get_own_function(p_method)) {
 			Variant::CallError error;
 			f->call(this, p_args, p_argcount, error);
 		}
@@ -159,8 +249,12 @@ void OXScriptInstance::call_multilevel(const StringName &p_method, const Variant
 }
 
 void OXScriptInstance::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	std::vector<OXScript *> chain;
 	for (OXScript *s = script.ptr(); s; s = s->_base) {
-		if (OXScriptFunction *f = s->get_own_function(p_method)) {
+		chain.push_back(s);
+	}
+	for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+		if (OXScriptFunction *f = (*it)->get_own_function(p_method)) {
 			Variant::CallError error;
 			f->call(this, p_args, p_argcount, error);
 		}
@@ -197,6 +291,16 @@ int OXScriptLanguage::add_global(const StringName &p_name, const Variant &p_valu
 	return index;
 }
 
+void OXScriptLanguage::add_native_class_globals() {
+	Vector<StringName> classes;
+	ClassDB::get_class_list(&classes);
+	for (int i = 0; i < classes.size(); i++) {
+		if (get_global_index(classes[i]) < 0) {
+			add_global(classes[i], Ref<OXScriptNativeClass>(memnew(OXScriptNativeClass(classes[i]))));
+		}
+	}
+}
+
 int OXScriptLanguage::get_global_index(const StringName &p_name) const {
 	NameMap<int>::ConstElement e = globals.find(p_name);
 	return e ? e.value() : -1;
@@ -205,6 +309,7 @@ int OXScriptLanguage::get_global_index(const StringName &p_name) const {
 OXScriptLanguage::OXScriptLanguage() {
 	ERR_FAIL_COND(singleton);
 	singleton = this;
+	add_native_class_globals();
 	if (ProjectSettings::get_singleton()) {
 		max_call_stack = GLOBAL_DEF("debug/settings/oxscript/max_call_stack", 1024);
 		ProjectSettings::get_singleton()->set_custom_property_info("debug/settings/oxscript/max_call_stack",

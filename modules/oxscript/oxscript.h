@@ -10,6 +10,8 @@
 #include "core/reference.h"
 #include "core/script_instance.h"
 
+#include "modules/oxscript/oxscript_function.h"
+
 #include <atomic>
 #include <vector>
 
@@ -21,8 +23,10 @@ class OXScriptNativeClass : public Reference {
 
 	StringName name; // the engine class's name
 
+	Variant _new();
+
 protected:
-	static void _bind_methods() {}
+	static void _bind_methods();
 
 public:
 	const StringName &get_name() const { return name; }
@@ -37,11 +41,16 @@ public:
 	// Where a member variable lives in an instance.
 	struct MemberInfo {
 		int index = 0; // position in the instance's member array
+		StringName setter; // function run by a set from outside, or empty
+		StringName getter; // function run by a get from outside, or empty
+		int rpc_mode = 0; // how the member may be set remotely
+		OXScriptDataType data_type; // the declared type
 	};
 
 private:
 	friend class OXScriptFunction;
 	friend class OXScriptInstance;
+	friend class OXScriptCompiler;
 
 	Ref<OXScript> base; // the base script, keeping it loaded
 	OXScript *_base = nullptr; // the same, for quick walks of the chain
@@ -51,11 +60,22 @@ private:
 	NameMap<Variant> constants; // class constants and inner classes by name
 	NameMap<OXScriptFunction *> member_functions; // owned functions by name
 	OXScriptFunction *initializer = nullptr; // the _init function, if any
+	NameMap<std::vector<StringName>> signals; // declared signals and their argument names
+	NameMap<Ref<OXScript>> subclasses; // inner classes by name
+	StringName name; // the class name of an inner class, empty for a top script
+	bool tool = false; // the script runs in the editor too
+	String path; // where the script came from, for messages
+
+	// Empties every table the compiler fills.
+	void _clear_tables();
+	Variant _new(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 
 	static void _function_tables_changed();
 
 protected:
-	static void _bind_methods() {}
+	static void _bind_methods();
+	// A named read of the script object gives its constants and inner classes.
+	bool _get(const StringName &p_name, Variant &r_ret) const;
 
 public:
 	// Counts every change of any script's function table and every script's
@@ -88,6 +108,13 @@ public:
 	bool inherits_script(const OXScript *p_script) const;
 	// Makes an instance for p_object and attaches it; null on failure.
 	class OXScriptInstance *instance_create(Object *p_object);
+	// A new object of the native base with an instance of this script,
+	// initialised by _init with the arguments (null on failure).
+	Variant instance_new(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	const NameMap<std::vector<StringName>> &get_signals() const { return signals; }
+	bool has_signal(const StringName &p_signal) const;
+	void set_path(const String &p_path) { path = p_path; }
+	const String &get_path() const { return path; }
 
 	~OXScript();
 };
@@ -138,6 +165,10 @@ public:
 	// Overwrites an existing global's value or adds the name at the next
 	// index; a global's index never changes. Returns the index.
 	int add_global(const StringName &p_name, const Variant &p_value);
+	// Adds a handle for every registered engine class not yet a global.
+	// STAND-IN: the language's start-up fills the globals once the script
+	// framework runs it; until then the module calls this at registration.
+	void add_native_class_globals();
 	// The index of a global; -1 for none.
 	int get_global_index(const StringName &p_name) const;
 	Variant *get_global_array() { return global_array.data(); }
