@@ -431,6 +431,7 @@ static Error setup_failure(const char *p_binary) {
 	globals = nullptr;
 	delete engine;
 	engine = nullptr;
+	unregister_variant_methods();
 	unregister_core_types();
 	StringName::cleanup();
 	os->clear_cmdline();
@@ -600,6 +601,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	StringName::setup();
 	ClassDB::init();
 	register_core_types();
+	register_variant_methods();
 	// STAND-IN: no core driver types yet (STUBS.md).
 	Thread::set_main_id(Thread::get_caller_id());
 
@@ -1159,6 +1161,7 @@ void Main::cleanup() {
 		os->set_restart_on_exit(false, Vector<String>());
 	}
 
+	unregister_variant_methods();
 	unregister_core_types();
 	StringName::cleanup();
 	os->clear_last_error();

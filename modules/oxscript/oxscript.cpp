@@ -127,6 +127,11 @@ const Variant *OXScript::find_constant(const StringName &p_name) const {
 	return nullptr;
 }
 
+Ref<OXScript> OXScript::get_subclass(const StringName &p_name) const {
+	NameMap<Ref<OXScript>>::ConstElement e = subclasses.find(p_name);
+	return e ? e.value() : Ref<OXScript>();
+}
+
 bool OXScript::inherits_script(const OXScript *p_script) const {
 	for (const OXScript *s = this; s; s = s->_base) {
 		if (s == p_script) {

@@ -141,6 +141,11 @@ public:
 	void set_base(const Ref<OXScript> &p_base);
 	OXScript *get_base() const { return _base; }
 	void set_owner_script(OXScript *p_owner) { _owner = p_owner; }
+	OXScript *get_owner_script() const { return _owner; }
+	// The class name of an inner class; empty for a top script.
+	const StringName &get_class_name_of() const { return name; }
+	// The inner class of that name; null for none.
+	Ref<OXScript> get_subclass(const StringName &p_name) const;
 	void set_native(const Ref<OXScriptNativeClass> &p_native) { native = p_native; }
 	// The engine class at the top of the base chain (null for none).
 	Ref<OXScriptNativeClass> get_native_base() const;
