@@ -114,13 +114,17 @@ const OXScriptCompiler::CodeGen::Local *OXScriptCompiler::CodeGen::find_local(co
 // --- Errors ---
 
 void OXScriptCompiler::_set_error(const String &p_message, const P::Node *p_node) {
+	_set_error_at(p_message, p_node ? p_node->line : -1, p_node ? p_node->column : -1);
+}
+
+void OXScriptCompiler::_set_error_at(const String &p_message, int p_line, int p_column) {
 	if (error_set) {
 		return;
 	}
 	error_set = true;
 	error = p_message;
-	error_line = p_node ? p_node->line : -1;
-	error_column = p_node ? p_node->column : -1;
+	error_line = p_line;
+	error_column = p_column;
 }
 
 // --- Entry ---
@@ -263,7 +267,7 @@ Error OXScriptCompiler::_parse_class_level(OXScript *p_script, const P::ClassNod
 		info.getter = m.getter;
 		info.rpc_mode = m.rpc_mode;
 		if (!_convert_type(m.data_type, info.data_type, p_class)) {
-			_set_error("Parser bug: unresolved data type.", p_class);
+			_set_error_at("Parser bug: unresolved data type.", m.line, -1);
 			return ERR_PARSE_ERROR;
 		}
 	}
@@ -275,13 +279,13 @@ Error OXScriptCompiler::_parse_class_level(OXScript *p_script, const P::ClassNod
 	}
 	for (const P::Signal &sig : p_class->_signals) {
 		if (p_script->has_signal(sig.name)) {
-			_set_error("Signal '" + String(sig.name) + "' redefined (in current or parent class)", p_class);
-			return ERR_ALREADY_EXISTS;
+			_set_error_at("Signal '" + String(sig.name) + "' redefined (in current or parent class)", sig.line, -1);
+			return ERR_PARSE_ERROR;
 		}
 		Ref<OXScriptNativeClass> native = p_script->get_native_base();
 		if (native.is_valid() && ClassDB::has_signal(native->get_name(), sig.name)) {
-			_set_error("Signal '" + String(sig.name) + "' redefined (original in native class '" + String(native->get_name()) + "')", p_class);
-			return ERR_ALREADY_EXISTS;
+			_set_error_at("Signal '" + String(sig.name) + "' redefined (original in native class '" + String(native->get_name()) + "')", sig.line, -1);
+			return ERR_PARSE_ERROR;
 		}
 		p_script->signals.insert(sig.name, sig.arguments);
 	}
@@ -416,6 +420,11 @@ Error OXScriptCompiler::_parse_function(OXScript *p_script, const P::ClassNode *
 		return ERR_PARSE_ERROR;
 	}
 	cg.emit({ OPCODE_END });
+	if (cg.stack_max > int(ADDR_MASK) || cg.constants.size() > ADDR_MASK || cg.names.size() > ADDR_MASK) {
+		// An address holds a 24-bit index; a larger table cannot be named.
+		_set_error("Function '" + String(fname) + "' is too large to compile.", p_func ? static_cast<const P::Node *>(p_func) : p_class);
+		return ERR_COMPILATION_FAILED;
+	}
 
 	OXScriptFunction::Code code;
 	code.name = fname;

@@ -58,6 +58,7 @@ class OXScriptCompiler {
 	std::unordered_set<const P::ClassNode *> compiled; // class levels already done
 
 	void _set_error(const String &p_message, const P::Node *p_node);
+	void _set_error_at(const String &p_message, int p_line, int p_column);
 
 	void _make_scripts(OXScript *p_script, const P::ClassNode *p_class);
 	Error _parse_class_level(OXScript *p_script, const P::ClassNode *p_class);

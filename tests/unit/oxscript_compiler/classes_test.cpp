@@ -98,3 +98,45 @@ TEST(CompilerClasses, AssignmentChains) {
 }
 
 } // namespace
+
+namespace {
+
+// Equal constants of one type share a table entry; 1 and 1.0 do not.
+TEST(CompilerClasses, ConstantTable) {
+	Compiled s("func g(a):\n\treturn [a + 1, a + 1.0, a - 1, 'x', 'x']\n");
+	ASSERT_EQ(s.err, OK) << s.error.utf8().get_data();
+	OXScriptFunction *g = s.script->find_function("g");
+	std::vector<std::string> seen;
+	for (int i = 0; g->get_constant(i) != Variant("<errconst>"); i++) {
+		seen.push_back(Variant::get_type_name(g->get_constant(i).get_type()).utf8().get_data() + std::string(":") + text(g->get_constant(i)));
+	}
+	EXPECT_EQ(seen, (std::vector<std::string>{ "int:1", "float:1", "String:x" }));
+	EXPECT_EQ(text(s.call("g", 2)), "[3, 3, 1, x, x]");
+}
+
+} // namespace
+
+namespace {
+
+// Locals, then engine properties, script members, constants (the engine
+// base's integer constants among them) and globals; $path asks the owner.
+TEST(CompilerClasses, IdentifierResolution) {
+	Compiled s("extends Emitter\nconst K = 5\nvar m = 1\nvar level2 = 2\n"
+			   "func g(m):\n\tlevel = 3\n\treturn [m, self.m, level, level2, K, CONNECT_ONESHOT, Emitter, $a/b, $\"c d\"]\n");
+	ASSERT_EQ(s.err, OK) << s.error.utf8().get_data();
+	Variant r = s.call("g", "arg");
+	Array a = r;
+	ASSERT_EQ(a.size(), 9);
+	EXPECT_EQ(text(a[0]), "arg");
+	EXPECT_EQ(text(a[1]), "1");
+	EXPECT_EQ(text(a[2]), "3");
+	EXPECT_EQ(text(a[3]), "2");
+	EXPECT_EQ(text(a[4]), "5");
+	EXPECT_EQ(int(a[5]), int(Object::CONNECT_ONESHOT));
+	EXPECT_TRUE(Object::cast_to<OXScriptNativeClass>(a[6].operator Object *()));
+	EXPECT_EQ(text(a[7]), "node a/b");
+	EXPECT_EQ(text(a[8]), "node c d");
+	EXPECT_EQ(static_cast<Emitter *>(s.owner.operator Object *())->level, 3);
+}
+
+} // namespace

@@ -26,6 +26,7 @@ protected:
 		ClassDB::bind_method(D_METHOD("get_spot"), &Emitter::get_spot);
 		ADD_PROPERTY(PropertyInfo(Variant::VECTOR2, "spot"), "set_spot", "get_spot");
 		ADD_SIGNAL(MethodInfo("fired"));
+		ClassDB::bind_method(D_METHOD("get_node", "path"), &Emitter::get_node);
 	}
 
 public:
@@ -36,6 +37,8 @@ public:
 	int get_level() const { return level; }
 	void set_spot(const Vector2 &p_spot) { spot = p_spot; }
 	Vector2 get_spot() const { return spot; }
+	// Stands for a node lookup: tells which path was asked for.
+	String get_node(const NodePath &p_path) const { return "node " + String(p_path); }
 };
 
 // One compiled script with an instance.

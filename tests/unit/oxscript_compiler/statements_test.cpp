@@ -55,6 +55,7 @@ TEST(CompilerStatements, Operators) {
 		{ "\tvar x = 1\n\treturn [x is int, x is String, self is Reference, self is Object, 'a' is String]\n", "[True, False, True, True, True]", "" },
 		{ "\tvar x = 1\n\tvar s = 'a'\n\tvar r = x + s\n\tprint('on')\n\treturn 2\n", "2", "on\n" },
 		{ "\tvar a = 5\n\treturn (a > 1 and a < 9) or a == 0\n", "True", "" },
+		{ "\tvar f = 2.7\n\tvar o = Reference.new()\n\treturn [f as int, o as Reference == o, o as Emitter]\n", "[2, True, Null]", "" },
 	};
 	run_cases(cases, std::size(cases));
 }

@@ -1,0 +1,4 @@
+class A extends B:
+	var x
+class B extends A:
+	var y
