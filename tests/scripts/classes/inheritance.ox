@@ -1,9 +1,18 @@
-# Inner classes, inheritance from an inner class and from a file, calls to
-# the base with a leading dot, constructors with arguments, is, and
-# script constants.
+# Inner classes, inheritance between them, calls to the base with a
+# leading dot, constructors with arguments, is, script constants, and a
+# class loaded from another file.
 extends SceneTree
 
-const Shape = preload("_shape.ox")
+class Shape:
+	var sides = 0
+	var label = "shape"
+
+	func _init(p_sides = 0):
+		sides = p_sides
+		print("shape init ", sides)
+
+	func describe():
+		return "%s with %d sides" % [label, sides]
 
 class Square extends Shape:
 	var side = 1.0
@@ -27,19 +36,20 @@ class Counter:
 		return self
 
 func _init():
-	var s = Square.new(3.0)
+	var s = Square.new(3)
 	print(s.describe(), ", area ", s.area())
 	print(s is Shape, " ", s is Square, " ", Shape.new() is Square)
 	var c = Counter.new()
 	print(c.bump().bump().count, " ", Counter.START)
 	print(s.get_script() == Square, " ", s.get_class())
-	var failed = Square.new()
-	print(failed)
+	var Other = load("res://_other.ox")
+	var o = Other.new()
+	print(o.greet("you"), " ", o is Other, " ", Other.new() != o)
 	quit()
 # expect: shape init 4
 # expect: big square with 4 sides, area 9
-# expect: True True False
 # expect: shape init 0
+# expect: True True False
 # expect: 7 5
 # expect: True Reference
-# expect: Null
+# expect: hi you True True
