@@ -22,6 +22,15 @@ Variant OXScriptNativeClass::_new() {
 	return ref ? Variant(Ref<Reference>(ref)) : Variant(o);
 }
 
+bool OXScriptNativeClass::_get(const StringName &p_name, Variant &r_ret) const {
+	bool found = false;
+	int value = ClassDB::get_integer_constant(name, p_name, &found);
+	if (found) {
+		r_ret = value;
+	}
+	return found;
+}
+
 void OXScriptNativeClass::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("new"), &OXScriptNativeClass::_new);
 }
@@ -302,6 +311,14 @@ Error OXScript::_compile(const OXScriptParser &p_parser, bool p_keep_state, cons
 	return OK;
 }
 
+// The parser's message behind "Parse Error: ". A lexical error already
+// arrives with that prefix, and is shown with it once.
+static String _parse_error_text(const OXScriptParser &p_parser) {
+	static const String prefix = "Parse Error: ";
+	String message = p_parser.get_error();
+	return message.begins_with(prefix) ? message : prefix + message;
+}
+
 Error OXScript::reload(bool p_keep_state) {
 	bool has_instances;
 	{
@@ -310,14 +327,11 @@ Error OXScript::reload(bool p_keep_state) {
 	}
 	ERR_FAIL_COND_V(!p_keep_state && has_instances, ERR_ALREADY_IN_USE);
 	String base_dir = (path.empty() ? Resource::get_path() : path).get_base_dir();
-	if (source.find("%BASE%") != -1) {
-		return OK;
-	}
 	valid = false;
 	OXScriptParser parser;
 	Error err = parser.parse(source, base_dir, false, path);
 	if (err != OK) {
-		_print_script_error("OXScript::reload", parser.get_error_line(), "Parse Error: " + parser.get_error());
+		_print_script_error("OXScript::reload", parser.get_error_line(), _parse_error_text(parser));
 		return ERR_PARSE_ERROR;
 	}
 	err = _compile(parser, p_keep_state, "OXScript::reload");
@@ -373,7 +387,7 @@ Error OXScript::load_byte_code(const String &p_path) {
 	OXScriptParser parser;
 	err = parser.parse_bytecode(bytecode, path.get_base_dir(), path);
 	if (err != OK) {
-		_print_script_error("OXScript::load_byte_code", parser.get_error_line(), "Parse Error: " + parser.get_error());
+		_print_script_error("OXScript::load_byte_code", parser.get_error_line(), _parse_error_text(parser));
 		return ERR_PARSE_ERROR;
 	}
 	return _compile(parser, false, "OXScript::load_byte_code");

@@ -26,6 +26,8 @@ class OXScriptNativeClass : public Reference {
 
 protected:
 	static void _bind_methods();
+	// A named read gives the engine class's integer constant of that name.
+	bool _get(const StringName &p_name, Variant &r_ret) const;
 
 public:
 	const StringName &get_name() const { return name; }

@@ -450,7 +450,8 @@ static void f_load(BUILTIN_ARGS) {
 	if (!require_type(p_args, 0, Variant::STRING, r_ret, r_error)) {
 		return;
 	}
-	r_ret = ResourceLoader::load(*p_args[0]);
+	Ref<Resource> res = ResourceLoader::load(*p_args[0]);
+	r_ret = res.is_valid() ? Variant(res) : Variant();
 }
 
 static void dict_failure(const char *p_message, Variant::Type p_expected, Variant &r_ret, Variant::CallError &r_error) {
