@@ -167,7 +167,8 @@ OXScriptInstance *OXScript::create_instance(Object *p_object, const Variant **p_
 		if (r_error.error != Variant::CallError::CALL_OK) {
 			// Detaching deletes the instance, which leaves the instance set.
 			p_object->set_script_instance(nullptr);
-			ERR_FAIL_COND_V(r_error.error != Variant::CallError::CALL_OK, nullptr);
+			// __null keeps the printed condition the one tools look for.
+			ERR_FAIL_COND_V(r_error.error != Variant::CallError::CALL_OK, __null);
 		}
 	}
 	return instance;

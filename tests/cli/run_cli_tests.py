@@ -274,6 +274,9 @@ def cases():
         # it printed the frame rate once a second.
         Case("SIGTERM ends a running game with code 0", ["--print-fps"], files={"project.oxbow": RUNNABLE},
              stdout_re=r"(Game FPS: \d+\n)+", stderr=None, terminate_after=3.0),
+        Case("SIGTERM ends a script main loop through _finalize with code 0", ["-s", "main.ox"],
+             files=project(**{"main.ox": "extends SceneTree\nfunc _finalize():\n\tprint(\"finalized\")\n"}),
+             stdout="finalized\n", stderr=None, terminate_after=2.0),
         Case("the binary settings file without a main scene", [], exit_code=255, stdout=NO_MAIN_SCENE, stderr=None,
              files={"project.binary": binary_settings({"application/config/name": "cli"})}),
         # ZIP main packs: the project's settings come from inside the archive.
