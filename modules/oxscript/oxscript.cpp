@@ -63,6 +63,7 @@ void OXScript::_get_property_list(Vector<PropertyInfo> *p_list) const {
 }
 
 std::atomic<uint64_t> OXScript::function_epoch{ 1 };
+std::mutex OXScript::instances_lock;
 
 void OXScript::_function_tables_changed() {
 	function_epoch.fetch_add(1, std::memory_order_acq_rel);
@@ -159,7 +160,7 @@ OXScriptInstance *OXScript::create_instance(Object *p_object, const Variant **p_
 	instance->base_ref = p_object->is_reference();
 	p_object->set_script_instance(instance);
 	{
-		std::lock_guard<std::mutex> guard(OXScriptLanguage::get_singleton()->lock);
+		std::lock_guard<std::mutex> guard(instances_lock);
 		instances.insert(p_object);
 	}
 	if (initializer) {
@@ -186,12 +187,12 @@ OXScriptInstance *OXScript::instance_create(Object *p_object) {
 }
 
 bool OXScript::instance_has(const Object *p_this) const {
-	std::lock_guard<std::mutex> guard(OXScriptLanguage::get_singleton()->lock);
+	std::lock_guard<std::mutex> guard(instances_lock);
 	return instances.count(const_cast<Object *>(p_this)) > 0;
 }
 
 void OXScript::_remove_instance(Object *p_owner) {
-	std::lock_guard<std::mutex> guard(OXScriptLanguage::get_singleton()->lock);
+	std::lock_guard<std::mutex> guard(instances_lock);
 	instances.erase(p_owner);
 }
 
@@ -323,7 +324,7 @@ static String _parse_error_text(const OXScriptParser &p_parser) {
 Error OXScript::reload(bool p_keep_state) {
 	bool has_instances;
 	{
-		std::lock_guard<std::mutex> guard(OXScriptLanguage::get_singleton()->lock);
+		std::lock_guard<std::mutex> guard(instances_lock);
 		has_instances = !instances.empty();
 	}
 	ERR_FAIL_COND_V(!p_keep_state && has_instances, ERR_ALREADY_IN_USE);
@@ -338,7 +339,7 @@ Error OXScript::reload(bool p_keep_state) {
 	err = _compile(parser, p_keep_state, "OXScript::reload");
 	if (err == OK && p_keep_state) {
 		// Instances kept across the reload follow the new member table.
-		std::lock_guard<std::mutex> guard(OXScriptLanguage::get_singleton()->lock);
+		std::lock_guard<std::mutex> guard(instances_lock);
 		for (Object *o : instances) {
 			if (OXScriptInstance *instance = OXScriptInstance::of(o)) {
 				instance->members.resize(member_indices.size());

@@ -110,7 +110,11 @@ private:
 	bool valid = false; // the last reload or byte-code load compiled
 	String path; // where the script came from, for messages
 	String source; // the source text
-	std::set<Object *> instances; // objects with an instance of this script, under the language lock
+	std::set<Object *> instances; // objects with an instance of this script, under instances_lock
+	// Guards every script's instance set. Static rather than the language
+	// object's, so that instances outliving the language never lock a
+	// freed mutex.
+	static std::mutex instances_lock;
 
 	// Empties every table the compiler fills.
 	void _clear_tables();
@@ -228,8 +232,6 @@ class OXScriptLanguage : public ScriptLanguage {
 	uint64_t script_frame_time = 0; // script time spent in this frame
 
 public:
-	std::mutex lock; // guards every script's instance set
-
 	static OXScriptLanguage *get_singleton() { return singleton; }
 
 	// Overwrites an existing global's value or adds the name at the next
