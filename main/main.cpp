@@ -18,11 +18,11 @@
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/register_core_types.h"
+#include "core/script_language.h"
 #include "core/string_name.h"
 #include "core/translation.h"
 #include "core/version.h"
 #include "main/main_timer_sync.h"
-#include "main/startup_stand_ins.h"
 #include "modules/oxscript/register_types.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
@@ -432,6 +432,7 @@ static Error setup_failure(const char *p_binary) {
 	globals = nullptr;
 	delete engine;
 	engine = nullptr;
+	unregister_variant_methods();
 	unregister_core_types();
 	StringName::cleanup();
 	os->clear_cmdline();
@@ -601,6 +602,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	StringName::setup();
 	ClassDB::init();
 	register_core_types();
+	register_variant_methods();
 	// STAND-IN: no core driver types yet (STUBS.md).
 	Thread::set_main_id(Thread::get_caller_id());
 
@@ -732,7 +734,7 @@ Error Main::setup2(Thread::ID p_main_tid_override) {
 	define("display/mouse_cursor/custom_image_hotspot", Vector2());
 
 	// STAND-IN: platform interfaces, module types, the physics servers,
-	// the server singletons, the driver types, the script languages, the
+	// the server singletons, the driver types, the
 	// project's translations, the audio bus layout and the profiler come
 	// with their subsystems (STUBS.md).
 	translation_server->setup();
@@ -742,6 +744,7 @@ Error Main::setup2(Thread::ID p_main_tid_override) {
 	ResourceLoader::load_translation_remaps();
 	ResourceLoader::load_path_remaps();
 	register_oxscript_types();
+	ScriptServer::init_languages();
 
 	_start_success = true;
 	locale = String();
@@ -789,11 +792,83 @@ static StartRequest read_start_arguments() {
 	return start;
 }
 
-// Gives a scene tree main loop the stretch, quit and font settings.
+// Tells every script language that p_name is a global with p_value.
+static void add_script_global(const StringName &p_name, const Variant &p_value) {
+	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+		ScriptServer::get_language(i)->add_global_constant(p_name, p_value);
+	}
+}
+
+// The node an autoload resource makes: a scene's root or a node of a
+// script's base type with the script attached; null (reported) when it
+// makes none.
+static Node *make_autoload_node(const Ref<Resource> &p_res) {
+	Node *n = nullptr;
+	if (Ref<PackedScene> scene = p_res; scene.is_valid()) {
+		n = scene->instance();
+	} else if (Ref<Script> script = p_res; script.is_valid()) {
+		StringName ibt = script->get_instance_base_type();
+		bool valid_type = ClassDB::is_parent_class(ibt, "Node");
+		ERR_FAIL_COND_V(!valid_type, nullptr);
+		Object *obj = ClassDB::instance(ibt);
+		ERR_FAIL_COND_V(obj == nullptr, nullptr);
+		n = Object::cast_to<Node>(obj);
+		n->set_script(script.get_ref_ptr());
+	}
+	ERR_FAIL_COND_V(!n, nullptr);
+	return n;
+}
+
+// Makes the project's autoload nodes and adds them under the root, in the
+// order of the settings. A name marked global is a script global from the
+// start (null until its node exists).
+static void add_autoloads(SceneTree *p_tree) {
+	Vector<PropertyInfo> props;
+	ProjectSettings::get_singleton()->get_property_list(&props);
+	std::vector<std::pair<String, String>> entries; // (name, value)
+	for (int i = 0; i < props.size(); i++) {
+		String key = props[i].name;
+		if (key.begins_with("autoload/")) {
+			entries.push_back({ key.get_slicec('/', 1), GLOBAL_GET(key) });
+		}
+	}
+	for (const auto &e : entries) {
+		if (e.second.begins_with("*")) {
+			add_script_global(e.first, Variant());
+		}
+	}
+	std::vector<Node *> nodes;
+	for (const auto &e : entries) {
+		bool global = e.second.begins_with("*");
+		String path = global ? e.second.substr(1, e.second.length() - 1) : e.second;
+		Ref<Resource> res = ResourceLoader::load(path);
+		ERR_CONTINUE(res.is_null());
+		Node *n = make_autoload_node(res);
+		if (!n) {
+			continue;
+		}
+		n->set_name(e.first);
+		nodes.push_back(n);
+		if (global) {
+			add_script_global(e.first, n);
+		}
+	}
+	for (Node *n : nodes) {
+		p_tree->get_root()->add_child(n);
+	}
+}
+
+// Gives a scene tree main loop the custom loaders, the autoloads and the
+// stretch, quit and font settings.
 // STAND-IN: the window title, the root's shadow atlas and the TLS
-// certificates come with translations, rendering and networking; the icon
-// comes with images (STUBS.md).
-static void start_scene_tree(SceneTree *p_tree) {
+// certificates come with the rendering and networking; the icon comes with
+// images (STUBS.md).
+static void start_scene_tree(SceneTree *p_tree, bool p_with_autoloads) {
+	ResourceLoader::add_custom_loaders();
+	ResourceSaver::add_custom_savers();
+	if (p_with_autoloads) {
+		add_autoloads(p_tree);
+	}
 	static const char *const stretch_modes[] = { "disabled", "2d", "viewport" };
 	static const char *const stretch_aspects[] = { "ignore", "keep", "keep_width", "keep_height", "expand" };
 	String mode_name = define("display/window/stretch/mode", "disabled");
@@ -812,41 +887,6 @@ static void start_scene_tree(SceneTree *p_tree) {
 	p_tree->set_auto_accept_quit(define("application/config/auto_accept_quit", true));
 	p_tree->set_quit_on_go_back(define("application/config/quit_on_go_back", true));
 	p_tree->set_use_font_oversampling(define("rendering/quality/dynamic_fonts/use_oversampling", true));
-}
-
-// Makes the autoload nodes ("autoload/<name>" settings, in settings order)
-// and adds them to the root, in that order, before the main scene.
-// STAND-IN: with no script languages yet, the "*" of a singleton only
-// marks it (no global constant is registered) and a script autoload is
-// skipped as a resource that makes no node (STUBS.md).
-static void add_autoloads(SceneTree *p_tree) {
-	Vector<PropertyInfo> props;
-	ProjectSettings::get_singleton()->get_property_list(&props);
-	std::vector<Node *> autoloads;
-	for (const PropertyInfo &prop : props) {
-		String key = prop.name;
-		if (!key.begins_with("autoload/")) {
-			continue;
-		}
-		String name = key.get_slicec('/', 1);
-		String path = GLOBAL_GET(key);
-		if (path.begins_with("*")) {
-			path = path.substr(1, path.length() - 1);
-		}
-		Ref<Resource> res = ResourceLoader::load(path);
-		ERR_CONTINUE(res.is_null());
-		Node *n = nullptr;
-		Ref<PackedScene> scene = res;
-		if (scene.is_valid()) {
-			n = scene->instance();
-		}
-		ERR_CONTINUE(!n);
-		n->set_name(name);
-		autoloads.push_back(n);
-	}
-	for (Node *n : autoloads) {
-		p_tree->get_root()->add_child(n);
-	}
 }
 
 // A scene path from the command line made a res:// path: a relative one is
@@ -878,6 +918,32 @@ static Node *load_main_scene(const String &p_path) {
 	return scene_data.is_valid() ? scene_data->instance() : nullptr;
 }
 
+// The main loop of the "application/run/main_loop_type" class (a SceneTree
+// by default); null, with exit code 1, when it cannot be made.
+static bool make_main_loop(MainLoop *&r_loop) {
+	OS *os = OS::get_singleton();
+	String main_loop_type = define("application/run/main_loop_type", "");
+	if (main_loop_type.empty()) {
+		main_loop_type = "SceneTree";
+	}
+	if (!ClassDB::class_exists(main_loop_type)) {
+		os->alert("Error: MainLoop type doesn't exist: " + main_loop_type);
+		os->set_exit_code(1);
+		return false;
+	}
+	Object *instance = ClassDB::instance(main_loop_type);
+	MainLoop *main_loop = Object::cast_to<MainLoop>(instance);
+	if (!main_loop) {
+		if (instance) {
+			memdelete(instance);
+		}
+		os->set_exit_code(1);
+		ERR_FAIL_V(false);
+	}
+	r_loop = main_loop;
+	return true;
+}
+
 bool Main::start() {
 	ERR_FAIL_COND_V(!_start_success, false);
 	OS *os = OS::get_singleton();
@@ -894,47 +960,41 @@ bool Main::start() {
 	// that tools can tell a game that never ran from one that ended well.
 	MainLoop *main_loop = nullptr;
 	if (!start.script.empty()) {
-		StartupStandIns::ScriptRef script_res = StartupStandIns::load_script(start.script);
+		Ref<Script> script_res = ResourceLoader::load(start.script);
 		if (script_res.is_null()) {
 			os->set_exit_code(1);
 		}
 		ERR_FAIL_COND_V(script_res.is_null(), false);
+		// A script that loaded but did not parse or compile is a failed
+		// check too, not only an unreadable file.
 		if (start.check_only) {
-			// Parsed without errors: the exit code stays 0.
+			os->set_exit_code(script_res->can_instance() ? 0 : 1);
 			return false;
 		}
-		// STAND-IN: instancing the script's base class, the check that it
-		// is a main loop ("Condition ' !script_loop ' is true. returned:
-		// false") and set_init_script come with the script framework
-		// (STUBS.md). Until then the script cannot be instanced.
-		os->set_exit_code(1);
-		return false;
+		if (!script_res->can_instance()) {
+			os->set_exit_code(1);
+			return false;
+		}
+		StringName instance_type = script_res->get_instance_base_type();
+		Object *obj = ClassDB::instance(instance_type);
+		MainLoop *script_loop = Object::cast_to<MainLoop>(obj);
+		if (!script_loop) {
+			if (obj) {
+				memdelete(obj);
+			}
+			os->set_exit_code(1);
+		}
+		ERR_FAIL_COND_V(!script_loop, false);
+		script_loop->set_init_script(script_res.get_ref_ptr());
+		main_loop = script_loop;
 	}
 
-	String main_loop_type = define("application/run/main_loop_type", "");
-	if (main_loop_type.empty()) {
-		main_loop_type = "SceneTree";
-	}
-	if (!ClassDB::class_exists(main_loop_type)) {
-		os->alert("Error: MainLoop type doesn't exist: " + main_loop_type);
-		os->set_exit_code(1);
+	if (!main_loop && !make_main_loop(main_loop)) {
 		return false;
-	}
-	Object *instance = ClassDB::instance(main_loop_type);
-	main_loop = Object::cast_to<MainLoop>(instance);
-	if (!main_loop) {
-		if (instance) {
-			memdelete(instance);
-		}
-		os->set_exit_code(1);
-		ERR_FAIL_V(false);
 	}
 
 	if (SceneTree *tree = Object::cast_to<SceneTree>(main_loop)) {
-		start_scene_tree(tree);
-		if (!start.scene_path.empty() || !start.script.empty()) {
-			add_autoloads(tree);
-		}
+		start_scene_tree(tree, !start.scene_path.empty() || !start.script.empty());
 		if (!start.scene_path.empty()) {
 			Node *scene = load_main_scene(start.scene_path);
 			if (!scene) {
@@ -1016,7 +1076,10 @@ bool Main::iteration() {
 	uint64_t idle_process_ticks = os->get_ticks_usec() - idle_begin;
 	idle_process_max = std::max(idle_process_max, idle_process_ticks);
 
-	// STAND-IN: each script language's frame, the audio server's update and
+	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+		ScriptServer::get_language(i)->frame();
+	}
+	// STAND-IN: the audio server's update and
 	// the debugger's profiling times and idle_poll come with those
 	// subsystems (STUBS.md).
 
@@ -1090,11 +1153,12 @@ void Main::cleanup() {
 
 	os->clear_cmdline();
 
+	ScriptServer::finish_languages();
 	unregister_oxscript_types();
 	ResourceLoader::clear_translation_remaps();
 	ResourceLoader::clear_path_remaps();
 	unregister_text_resource_format();
-	// STAND-IN: the script languages, the ARVRServer, the image loaders,
+	// STAND-IN: the ARVRServer, the image loaders,
 	// the driver, module, platform and server types and the AudioServer
 	// come with their subsystems (STUBS.md).
 
@@ -1119,6 +1183,7 @@ void Main::cleanup() {
 		os->set_restart_on_exit(false, Vector<String>());
 	}
 
+	unregister_variant_methods();
 	unregister_core_types();
 	StringName::cleanup();
 	os->clear_last_error();

@@ -1,8 +1,17 @@
 #include "modules/oxscript/oxscript.h"
 
 #include "core/class_db.h"
+#include "core/engine.h"
+#include "core/os/file_access.h"
 #include "core/project_settings.h"
+#include "modules/oxscript/oxscript_compiler.h"
 #include "modules/oxscript/oxscript_function.h"
+#include "modules/oxscript/oxscript_functions.h"
+#include "modules/oxscript/oxscript_parser.h"
+#include "modules/oxscript/oxscript_tokenizer.h"
+
+#include <cmath>
+#include <limits>
 
 // --- OXScriptNativeClass ---
 
@@ -11,6 +20,15 @@ Variant OXScriptNativeClass::_new() {
 	ERR_FAIL_NULL_V(o, Variant());
 	Reference *ref = Object::cast_to<Reference>(o);
 	return ref ? Variant(Ref<Reference>(ref)) : Variant(o);
+}
+
+bool OXScriptNativeClass::_get(const StringName &p_name, Variant &r_ret) const {
+	bool found = false;
+	int value = ClassDB::get_integer_constant(name, p_name, &found);
+	if (found) {
+		r_ret = value;
+	}
+	return found;
 }
 
 void OXScriptNativeClass::_bind_methods() {
@@ -24,10 +42,28 @@ bool OXScript::_get(const StringName &p_name, Variant &r_ret) const {
 		r_ret = *c;
 		return true;
 	}
+	if (p_name == StringName("script/source")) {
+		r_ret = source;
+		return true;
+	}
 	return false;
 }
 
+bool OXScript::_set(const StringName &p_name, const Variant &p_value) {
+	if (p_name != StringName("script/source")) {
+		return false;
+	}
+	set_source_code(p_value);
+	reload();
+	return true;
+}
+
+void OXScript::_get_property_list(Vector<PropertyInfo> *p_list) const {
+	p_list->push_back(PropertyInfo(Variant::STRING, "script/source", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR));
+}
+
 std::atomic<uint64_t> OXScript::function_epoch{ 1 };
+std::mutex OXScript::instances_lock;
 
 void OXScript::_function_tables_changed() {
 	function_epoch.fetch_add(1, std::memory_order_acq_rel);
@@ -101,6 +137,11 @@ const Variant *OXScript::find_constant(const StringName &p_name) const {
 	return nullptr;
 }
 
+Ref<OXScript> OXScript::get_subclass(const StringName &p_name) const {
+	NameMap<Ref<OXScript>>::ConstElement e = subclasses.find(p_name);
+	return e ? e.value() : Ref<OXScript>();
+}
+
 bool OXScript::inherits_script(const OXScript *p_script) const {
 	for (const OXScript *s = this; s; s = s->_base) {
 		if (s == p_script) {
@@ -110,15 +151,252 @@ bool OXScript::inherits_script(const OXScript *p_script) const {
 	return false;
 }
 
-OXScriptInstance *OXScript::instance_create(Object *p_object) {
-	ERR_FAIL_NULL_V(p_object, nullptr);
+OXScriptInstance *OXScript::create_instance(Object *p_object, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
 	OXScriptInstance *instance = memnew(OXScriptInstance);
 	instance->owner = p_object;
 	instance->script = Ref<OXScript>(this);
 	instance->members.resize(member_indices.size());
 	instance->base_ref = p_object->is_reference();
 	p_object->set_script_instance(instance);
+	{
+		std::lock_guard<std::mutex> guard(instances_lock);
+		instances.insert(p_object);
+	}
+	if (initializer) {
+		initializer->call(instance, p_args, p_argcount, r_error);
+		if (r_error.error != Variant::CallError::CALL_OK) {
+			// Detaching deletes the instance, which leaves the instance set.
+			p_object->set_script_instance(nullptr);
+			// __null keeps the printed condition the one tools look for.
+			ERR_FAIL_COND_V(r_error.error != Variant::CallError::CALL_OK, __null);
+		}
+	}
 	return instance;
+}
+
+OXScriptInstance *OXScript::instance_create(Object *p_object) {
+	ERR_FAIL_NULL_V(p_object, nullptr);
+	Ref<OXScriptNativeClass> top = get_native_base();
+	if (top.is_valid() && !ClassDB::is_parent_class(p_object->get_class_name(), top->get_name())) {
+		ERR_PRINT("Script inherits from native type '" + String(top->get_name()) + "', so it can't be instanced in object of type: '" + String(p_object->get_class_name()) + "'");
+		return nullptr;
+	}
+	Variant::CallError error;
+	return create_instance(p_object, nullptr, 0, error);
+}
+
+bool OXScript::instance_has(const Object *p_this) const {
+	std::lock_guard<std::mutex> guard(instances_lock);
+	return instances.count(const_cast<Object *>(p_this)) > 0;
+}
+
+void OXScript::_remove_instance(Object *p_owner) {
+	std::lock_guard<std::mutex> guard(instances_lock);
+	instances.erase(p_owner);
+}
+
+StringName OXScript::get_instance_base_type() const {
+	if (native.is_valid()) {
+		return native->get_name();
+	}
+	return base.is_valid() ? base->get_instance_base_type() : StringName();
+}
+
+ScriptLanguage *OXScript::get_language() const {
+	return OXScriptLanguage::get_singleton();
+}
+
+Variant OXScript::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	if (OXScriptFunction *f = find_function(p_method)) {
+		if (!f->is_static()) {
+			WARN_PRINT("Can't call non-static function: '" + String(p_method) + "' in script.");
+		}
+		return f->call(nullptr, p_args, p_argcount, r_error);
+	}
+	return Script::call(p_method, p_args, p_argcount, r_error);
+}
+
+// The declaration of one function as a method description.
+static MethodInfo _function_info(const OXScriptFunction *p_function) {
+	MethodInfo mi;
+	mi.name = p_function->get_name();
+	for (int i = 0; i < p_function->get_argument_count(); i++) {
+		OXScriptDataType t = p_function->get_argument_type(i);
+		mi.arguments.push_back(PropertyInfo(t.has_type && t.kind == OXScriptDataType::BUILTIN ? t.builtin_type : Variant::NIL, "arg" + itos(i)));
+	}
+	OXScriptDataType rt = p_function->get_return_type();
+	if (rt.has_type && rt.kind == OXScriptDataType::BUILTIN) {
+		mi.return_info.type = rt.builtin_type;
+	}
+	return mi;
+}
+
+MethodInfo OXScript::get_method_info(const StringName &p_method) const {
+	const OXScriptFunction *f = get_own_function(p_method);
+	return f ? _function_info(f) : MethodInfo();
+}
+
+void OXScript::get_script_method_list(Vector<MethodInfo> *p_list) const {
+	for (const OXScript *s = this; s; s = s->_base) {
+		for (NameMap<OXScriptFunction *>::ConstElement e = s->member_functions.front(); e; e = e.next()) {
+			p_list->push_back(_function_info(e.value()));
+		}
+	}
+}
+
+void OXScript::get_script_property_list(Vector<PropertyInfo> *p_list) const {
+	std::vector<std::pair<int, PropertyInfo>> ordered;
+	for (NameMap<MemberInfo>::ConstElement e = member_indices.front(); e; e = e.next()) {
+		const OXScriptDataType &t = e.value().data_type;
+		Variant::Type type = t.has_type && t.kind == OXScriptDataType::BUILTIN ? t.builtin_type : Variant::NIL;
+		ordered.push_back({ e.value().index, PropertyInfo(type, e.key(), PROPERTY_HINT_NONE, "", PROPERTY_USAGE_SCRIPT_VARIABLE) });
+	}
+	std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+	for (const auto &p : ordered) {
+		p_list->push_back(p.second);
+	}
+}
+
+void OXScript::get_script_signal_list(Vector<MethodInfo> *r_signals) const {
+	for (const OXScript *s = this; s; s = s->_base) {
+		for (NameMap<std::vector<StringName>>::ConstElement e = s->signals.front(); e; e = e.next()) {
+			MethodInfo mi;
+			mi.name = e.key();
+			for (const StringName &arg : e.value()) {
+				mi.arguments.push_back(PropertyInfo(Variant::NIL, arg));
+			}
+			r_signals->push_back(mi);
+		}
+	}
+}
+
+void OXScript::get_constants(std::map<StringName, Variant> *r_constants) {
+	for (NameMap<Variant>::Element e = constants.front(); e; e = e.next()) {
+		(*r_constants)[e.key()] = e.value();
+	}
+}
+
+void OXScript::get_members(std::set<StringName> *r_members) {
+	for (NameMap<MemberInfo>::ConstElement e = member_indices.front(); e; e = e.next()) {
+		r_members->insert(e.key());
+	}
+}
+
+void OXScript::_print_script_error(const char *p_function, int p_line, const String &p_message) const {
+	String file = path.length() <= 1 ? String("built-in") : path;
+	_err_print_error(p_function, file.utf8().get_data(), p_line, p_message, ERR_HANDLER_SCRIPT);
+}
+
+void OXScript::_set_subclass_path(const String &p_path) {
+	path = p_path;
+	valid = true;
+	for (NameMap<Ref<OXScript>>::Element e = subclasses.front(); e; e = e.next()) {
+		e.value()->_set_subclass_path(p_path);
+	}
+}
+
+Error OXScript::_compile(const OXScriptParser &p_parser, bool p_keep_state, const char *p_function) {
+	bool may_run = ScriptServer::is_scripting_enabled() || p_parser.is_tool_script();
+	OXScriptCompiler compiler;
+	Error err = compiler.compile(&p_parser, this, p_keep_state);
+	if (err != OK) {
+		if (may_run) {
+			_print_script_error(p_function, compiler.get_error_line(), "Compile Error: " + compiler.get_error());
+			_clear_tables();
+			return ERR_COMPILATION_FAILED;
+		}
+		_clear_tables();
+		return err;
+	}
+	_set_subclass_path(path);
+	return OK;
+}
+
+// The parser's message behind "Parse Error: ". A lexical error already
+// arrives with that prefix, and is shown with it once.
+static String _parse_error_text(const OXScriptParser &p_parser) {
+	static const String prefix = "Parse Error: ";
+	String message = p_parser.get_error();
+	return message.begins_with(prefix) ? message : prefix + message;
+}
+
+Error OXScript::reload(bool p_keep_state) {
+	bool has_instances;
+	{
+		std::lock_guard<std::mutex> guard(instances_lock);
+		has_instances = !instances.empty();
+	}
+	ERR_FAIL_COND_V(!p_keep_state && has_instances, ERR_ALREADY_IN_USE);
+	String base_dir = (path.empty() ? Resource::get_path() : path).get_base_dir();
+	valid = false;
+	OXScriptParser parser;
+	Error err = parser.parse(source, base_dir, false, path);
+	if (err != OK) {
+		_print_script_error("OXScript::reload", parser.get_error_line(), _parse_error_text(parser));
+		return ERR_PARSE_ERROR;
+	}
+	err = _compile(parser, p_keep_state, "OXScript::reload");
+	if (err == OK && p_keep_state) {
+		// Instances kept across the reload follow the new member table.
+		std::lock_guard<std::mutex> guard(instances_lock);
+		for (Object *o : instances) {
+			if (OXScriptInstance *instance = OXScriptInstance::of(o)) {
+				instance->members.resize(member_indices.size());
+			}
+		}
+	}
+	return err;
+}
+
+Error OXScript::load_source_code(const String &p_path) {
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	ERR_FAIL_COND_V(err, err);
+	uint64_t len = f->get_len();
+	std::vector<uint8_t> bytes(len + 1, 0);
+	uint64_t r = f->get_buffer(bytes.data(), len);
+	f->close();
+	memdelete(f);
+	ERR_FAIL_COND_V(r != len, ERR_CANT_OPEN);
+	String text;
+	if (text.parse_utf8(reinterpret_cast<const char *>(bytes.data()), int(len))) {
+		ERR_FAIL_V(ERR_INVALID_DATA);
+	}
+	source = text;
+	path = p_path;
+	return OK;
+}
+
+Error OXScript::load_byte_code(const String &p_path) {
+	if (p_path.ends_with(".oxe")) {
+		// Encrypted scripts need a configured key, which this runtime does
+		// not take yet: such a script never loads.
+		ERR_FAIL_V(ERR_UNAVAILABLE);
+	}
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	ERR_FAIL_COND_V(err, err);
+	Vector<uint8_t> bytecode;
+	bytecode.resize(int(f->get_len()));
+	uint64_t r = f->get_buffer(bytecode.ptrw(), uint64_t(bytecode.size()));
+	f->close();
+	memdelete(f);
+	ERR_FAIL_COND_V(r != uint64_t(bytecode.size()), ERR_CANT_OPEN);
+	ERR_FAIL_COND_V(bytecode.size() == 0, ERR_PARSE_ERROR);
+	path = p_path;
+	valid = false;
+	OXScriptParser parser;
+	err = parser.parse_bytecode(bytecode, path.get_base_dir(), path);
+	if (err != OK) {
+		_print_script_error("OXScript::load_byte_code", parser.get_error_line(), _parse_error_text(parser));
+		return ERR_PARSE_ERROR;
+	}
+	return _compile(parser, false, "OXScript::load_byte_code");
+}
+
+Vector<uint8_t> OXScript::get_as_byte_code() const {
+	return OXScriptTokenizerBuffer::parse_code_string(source);
 }
 
 void OXScript::_clear_tables() {
@@ -149,22 +427,23 @@ bool OXScript::has_signal(const StringName &p_signal) const {
 Variant OXScript::instance_new(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
 	Ref<OXScriptNativeClass> top = get_native_base();
-	Object *owner = top.is_valid() ? ClassDB::instance(top->get_name()) : nullptr;
+	if (top.is_null()) {
+		// An invalid script has no tables, so no native base either.
+		r_error.error = valid ? Variant::CallError::CALL_INSTANCE_IS_NULL : Variant::CallError::CALL_INVALID_METHOD;
+		ERR_FAIL_COND_V(top.is_null(), Variant());
+	}
+	Object *owner = ClassDB::instance(top->get_name());
 	if (!owner) {
 		r_error.error = Variant::CallError::CALL_INSTANCE_IS_NULL;
 		return Variant();
 	}
 	Reference *ref = Object::cast_to<Reference>(owner);
 	Ref<Reference> keep = ref ? Ref<Reference>(ref) : Ref<Reference>();
-	OXScriptInstance *instance = instance_create(owner);
-	if (initializer) {
-		initializer->call(instance, p_args, p_argcount, r_error);
-		if (r_error.error != Variant::CallError::CALL_OK) {
-			if (!ref) {
-				memdelete(owner);
-			}
-			return Variant();
+	if (!create_instance(owner, p_args, p_argcount, r_error)) {
+		if (!ref) {
+			memdelete(owner);
 		}
+		return Variant();
 	}
 	return ref ? Variant(keep) : Variant(owner);
 }
@@ -175,6 +454,7 @@ Variant OXScript::_new(const Variant **p_args, int p_argcount, Variant::CallErro
 
 void OXScript::_bind_methods() {
 	ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "new", &OXScript::_new, MethodInfo("new"));
+	ClassDB::bind_method(D_METHOD("get_as_byte_code"), &OXScript::get_as_byte_code);
 }
 
 OXScript::~OXScript() {
@@ -193,41 +473,214 @@ OXScriptInstance *OXScriptInstance::of(const Object *p_object) {
 	return dynamic_cast<OXScriptInstance *>(p_object->get_script_instance());
 }
 
-bool OXScriptInstance::set(const StringName &p_name, const Variant &p_value) {
-	NameMap<OXScript::MemberInfo>::ConstElement e = script->member_indices.find(p_name);
-	if (!e) {
+// True when p_value has exactly the declared type (no conversion).
+static bool _value_is_type(const OXScriptDataType &p_type, const Variant &p_value) {
+	if (!p_type.has_type) {
+		return true;
+	}
+	if (p_type.kind == OXScriptDataType::BUILTIN) {
+		return p_value.get_type() == p_type.builtin_type;
+	}
+	if (p_value.get_type() == Variant::NIL) {
+		return true;
+	}
+	if (p_value.get_type() != Variant::OBJECT) {
 		return false;
 	}
-	if (!e.value().setter.empty()) {
-		if (OXScriptFunction *f = script->find_function(e.value().setter)) {
-			const Variant *args[1] = { &p_value };
-			Variant::CallError error;
-			f->call(this, args, 1, error);
+	Object *object = p_value.operator Object *();
+	if (!object) {
+		return true;
+	}
+	if (p_type.kind == OXScriptDataType::NATIVE) {
+		return ClassDB::is_parent_class(object->get_class_name(), p_type.native_type);
+	}
+	OXScriptInstance *instance = OXScriptInstance::of(object);
+	if (p_type.kind == OXScriptDataType::OXSCRIPT) {
+		return instance && instance->get_oxscript()->inherits_script(p_type.script_type);
+	}
+	// A script of another language: compare the script objects up its chain.
+	for (Ref<Script> s = object->get_script(); s.is_valid(); s = s->get_base_script()) {
+		if (s.ptr() == p_type.script_type) {
 			return true;
 		}
 	}
-	members[e.value().index] = p_value;
-	return true;
+	return false;
+}
+
+bool OXScriptInstance::_call_hook(const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_ret) const {
+	for (const OXScript *s = script.ptr(); s; s = s->_base) {
+		if (OXScriptFunction *f = s->get_own_function(p_method)) {
+			Variant::CallError error;
+			r_ret = f->call(const_cast<OXScriptInstance *>(this), p_args, p_argcount, error);
+			if (error.error == Variant::CallError::CALL_OK) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+bool OXScriptInstance::set(const StringName &p_name, const Variant &p_value) {
+	NameMap<OXScript::MemberInfo>::ConstElement e = script->member_indices.find(p_name);
+	if (e) {
+		if (!e.value().setter.empty()) {
+			const Variant *args[1] = { &p_value };
+			Variant::CallError error;
+			call(e.value().setter, args, 1, error);
+			return true;
+		}
+		if (!_value_is_type(e.value().data_type, p_value)) {
+			return false;
+		}
+		members[e.value().index] = p_value;
+		return true;
+	}
+	Variant name = p_name;
+	const Variant *args[2] = { &name, &p_value };
+	for (const OXScript *s = script.ptr(); s; s = s->_base) {
+		if (OXScriptFunction *f = s->get_own_function("_set")) {
+			Variant::CallError error;
+			Variant ret = f->call(this, args, 2, error);
+			if (error.error == Variant::CallError::CALL_OK && ret.get_type() == Variant::BOOL && bool(ret)) {
+				return true;
+			}
+		}
+	}
+	return false;
 }
 
 bool OXScriptInstance::get(const StringName &p_name, Variant &r_ret) const {
 	NameMap<OXScript::MemberInfo>::ConstElement e = script->member_indices.find(p_name);
 	if (e) {
 		if (!e.value().getter.empty()) {
-			if (OXScriptFunction *f = script->find_function(e.value().getter)) {
-				Variant::CallError error;
-				r_ret = f->call(const_cast<OXScriptInstance *>(this), nullptr, 0, error);
+			Variant::CallError error;
+			Variant value = const_cast<OXScriptInstance *>(this)->call(e.value().getter, nullptr, 0, error);
+			if (error.error == Variant::CallError::CALL_OK) {
+				r_ret = value;
 				return true;
 			}
 		}
 		r_ret = members[e.value().index];
 		return true;
 	}
-	if (const Variant *c = script->find_constant(p_name)) {
-		r_ret = *c;
-		return true;
+	Variant name = p_name;
+	const Variant *args[1] = { &name };
+	for (const OXScript *s = script.ptr(); s; s = s->_base) {
+		for (const OXScript *o = s; o; o = o->_owner) {
+			NameMap<Variant>::ConstElement c = o->constants.find(p_name);
+			if (c) {
+				r_ret = c.value();
+				return true;
+			}
+		}
+		if (OXScriptFunction *f = s->get_own_function("_get")) {
+			Variant::CallError error;
+			Variant ret = f->call(const_cast<OXScriptInstance *>(this), args, 1, error);
+			if (error.error == Variant::CallError::CALL_OK && ret.get_type() != Variant::NIL) {
+				r_ret = ret;
+				return true;
+			}
+		}
 	}
 	return false;
+}
+
+// Appends the entries of one `_get_property_list` result; false when the
+// result is not an array.
+static bool _append_script_properties(const Variant &p_result, Vector<PropertyInfo> *p_properties) {
+	ERR_FAIL_COND_V(p_result.get_type() != Variant::ARRAY, false);
+	Array list = p_result;
+	for (int i = 0; i < list.size(); i++) {
+		Dictionary d = list[i];
+		ERR_CONTINUE(!d.has("name"));
+		ERR_CONTINUE(!d.has("type"));
+		PropertyInfo pinfo;
+		pinfo.type = Variant::Type(int(d["type"]));
+		ERR_CONTINUE(pinfo.type < 0 || pinfo.type >= Variant::VARIANT_MAX);
+		pinfo.name = d["name"];
+		ERR_CONTINUE(pinfo.name == "");
+		if (d.has("hint")) {
+			pinfo.hint = PropertyHint(int(d["hint"]));
+		}
+		if (d.has("hint_string")) {
+			pinfo.hint_string = d["hint_string"];
+		}
+		if (d.has("usage")) {
+			pinfo.usage = int(d["usage"]);
+		}
+		p_properties->push_back(pinfo);
+	}
+	return true;
+}
+
+void OXScriptInstance::get_property_list(Vector<PropertyInfo> *p_properties) const {
+	script->get_script_property_list(p_properties);
+	for (const OXScript *s = script.ptr(); s; s = s->_base) {
+		OXScriptFunction *f = s->get_own_function("_get_property_list");
+		if (!f) {
+			continue;
+		}
+		Variant::CallError error;
+		Variant ret = f->call(const_cast<OXScriptInstance *>(this), nullptr, 0, error);
+		if (error.error == Variant::CallError::CALL_OK && !_append_script_properties(ret, p_properties)) {
+			ERR_FAIL();
+		}
+	}
+}
+
+Variant::Type OXScriptInstance::get_property_type(const StringName &p_name, bool *r_is_valid) const {
+	NameMap<OXScript::MemberInfo>::ConstElement e = script->member_indices.find(p_name);
+	if (r_is_valid) {
+		*r_is_valid = bool(e);
+	}
+	if (!e) {
+		return Variant::NIL;
+	}
+	const OXScriptDataType &t = e.value().data_type;
+	return t.has_type && t.kind == OXScriptDataType::BUILTIN ? t.builtin_type : Variant::NIL;
+}
+
+void OXScriptInstance::get_method_list(Vector<MethodInfo> *p_list) const {
+	script->get_script_method_list(p_list);
+}
+
+ScriptLanguage *OXScriptInstance::get_language() {
+	return OXScriptLanguage::get_singleton();
+}
+
+// The instance-side remote mode of a mode number the parser gave.
+static ScriptInstance::RPCMode _instance_rpc_mode(int p_mode) {
+	static const ScriptInstance::RPCMode modes[] = {
+		ScriptInstance::RPC_MODE_DISABLED,
+		ScriptInstance::RPC_MODE_REMOTE,
+		ScriptInstance::RPC_MODE_MASTER,
+		ScriptInstance::RPC_MODE_SLAVE,
+		ScriptInstance::RPC_MODE_REMOTESYNC,
+		ScriptInstance::RPC_MODE_MASTERSYNC,
+		ScriptInstance::RPC_MODE_PUPPETSYNC,
+	};
+	return p_mode >= 0 && p_mode < int(std::size(modes)) ? modes[p_mode] : ScriptInstance::RPC_MODE_DISABLED;
+}
+
+ScriptInstance::RPCMode OXScriptInstance::get_rpc_mode(const StringName &p_method) const {
+	for (const OXScript *s = script.ptr(); s; s = s->_base) {
+		OXScriptFunction *f = s->get_own_function(p_method);
+		if (f && f->get_rpc_mode() != 0) {
+			return _instance_rpc_mode(f->get_rpc_mode());
+		}
+	}
+	return RPC_MODE_DISABLED;
+}
+
+ScriptInstance::RPCMode OXScriptInstance::get_rset_mode(const StringName &p_member) const {
+	NameMap<OXScript::MemberInfo>::ConstElement e = script->member_indices.find(p_member);
+	return e ? _instance_rpc_mode(e.value().rpc_mode) : RPC_MODE_DISABLED;
+}
+
+OXScriptInstance::~OXScriptInstance() {
+	if (script.is_valid() && owner) {
+		script->_remove_instance(owner);
+	}
 }
 
 Variant OXScriptInstance::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
@@ -264,7 +717,7 @@ void OXScriptInstance::call_multilevel_reversed(const StringName &p_method, cons
 void OXScriptInstance::notification(int p_notification) {
 	Variant what = p_notification;
 	const Variant *args[1] = { &what };
-	call_multilevel_reversed("_notification", args, 1);
+	call_multilevel("_notification", args, 1);
 }
 
 bool OXScriptInstance::has_method(const StringName &p_method) const {
@@ -295,10 +748,128 @@ void OXScriptLanguage::add_native_class_globals() {
 	Vector<StringName> classes;
 	ClassDB::get_class_list(&classes);
 	for (int i = 0; i < classes.size(); i++) {
-		if (get_global_index(classes[i]) < 0) {
-			add_global(classes[i], Ref<OXScriptNativeClass>(memnew(OXScriptNativeClass(classes[i]))));
+		String name = classes[i];
+		if (name.begins_with("_")) {
+			name = name.substr(1, name.length() - 1);
+		}
+		if (get_global_index(name) < 0) {
+			add_global(name, Ref<OXScriptNativeClass>(memnew(OXScriptNativeClass(classes[i]))));
 		}
 	}
+}
+
+void OXScriptLanguage::init() {
+	// STAND-IN: the engine's global constant table (key codes, errors,
+	// property hints, ...) is not built yet, so only the numbers below are
+	// added (STUBS.md).
+	add_global("PI", Math_PI);
+	add_global("TAU", Math_TAU);
+	add_global("INF", std::numeric_limits<double>::infinity());
+	add_global("NAN", std::numeric_limits<double>::quiet_NaN());
+	add_native_class_globals();
+	for (const Engine::Singleton &s : Engine::get_singleton()->get_singletons()) {
+		add_global(s.name, s.ptr);
+	}
+}
+
+void OXScriptLanguage::get_reserved_words(Vector<String> *p_words) const {
+	static const char *const words[] = {
+		"and", "in", "not", "or", "false", "float", "int", "bool", "null", "PI", "TAU", "INF", "NAN", "self", "true", "void",
+		"as", "assert", "breakpoint", "class", "class_name", "extends", "is", "func", "preload", "setget", "signal", "tool", "yield",
+		"const", "enum", "export", "onready", "static", "var", "break", "continue", "if", "elif", "else", "for", "pass", "return",
+		"match", "while", "remote", "sync", "master", "puppet", "slave", "remotesync", "mastersync", "puppetsync"
+	};
+	for (const char *w : words) {
+		p_words->push_back(w);
+	}
+	for (int i = 0; i < OXScriptFunctions::FUNC_MAX; i++) {
+		p_words->push_back(OXScriptFunctions::get_func_name(OXScriptFunctions::Function(i)));
+	}
+}
+
+void OXScriptLanguage::get_comment_delimiters(Vector<String> *p_delimiters) const {
+	p_delimiters->push_back("#");
+}
+
+void OXScriptLanguage::get_string_delimiters(Vector<String> *p_delimiters) const {
+	p_delimiters->push_back("\" \"");
+	p_delimiters->push_back("' '");
+	p_delimiters->push_back("\"\"\" \"\"\"");
+}
+
+Ref<Script> OXScriptLanguage::get_template(const String &, const String &p_base_class_name) const {
+	Ref<OXScript> script(memnew(OXScript));
+	script->set_source_code("extends " + p_base_class_name + "\n\nfunc _ready():\n\tpass\n");
+	return script;
+}
+
+bool OXScriptLanguage::validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path, Vector<String> *, Vector<Warning> *, std::set<int> *) const {
+	OXScriptParser parser;
+	if (parser.parse(p_script, p_path.get_base_dir(), true, p_path) != OK) {
+		r_line_error = parser.get_error_line();
+		r_col_error = parser.get_error_column();
+		r_test_error = parser.get_error();
+		return false;
+	}
+	return true;
+}
+
+Script *OXScriptLanguage::create_script() const {
+	return memnew(OXScript);
+}
+
+String OXScriptLanguage::make_function(const String &, const String &p_name, const PoolStringArray &p_args) const {
+	String s = "func " + p_name + "(";
+	for (int i = 0; i < p_args.size(); i++) {
+		s += (i > 0 ? ", " : "") + p_args[i].get_slice(":", 0);
+	}
+	return s + "):\n\tpass # Replace with function body.\n";
+}
+
+int OXScriptLanguage::debug_get_stack_level_line(int p_level) const {
+	ERR_FAIL_INDEX_V(p_level, 0, -1);
+	return -1;
+}
+
+String OXScriptLanguage::debug_get_stack_level_function(int p_level) const {
+	ERR_FAIL_INDEX_V(p_level, 0, String());
+	return String();
+}
+
+String OXScriptLanguage::debug_get_stack_level_source(int p_level) const {
+	ERR_FAIL_INDEX_V(p_level, 0, String());
+	return String();
+}
+
+String OXScriptLanguage::get_global_class_name(const String &p_path, String *r_base_type, String *r_icon_path) const {
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	if (err != OK) {
+		return String();
+	}
+	uint64_t len = f->get_len();
+	std::vector<uint8_t> bytes(len + 1, 0);
+	uint64_t r = f->get_buffer(bytes.data(), len);
+	f->close();
+	memdelete(f);
+	String source;
+	if (r != len || source.parse_utf8(reinterpret_cast<const char *>(bytes.data()), int(len))) {
+		return String();
+	}
+	OXScriptParser parser;
+	parser.parse(source, p_path.get_base_dir(), true, p_path);
+	const OXScriptParser::Node *root = parser.get_parse_tree();
+	if (!root || root->type != OXScriptParser::Node::TYPE_CLASS) {
+		return String();
+	}
+	const OXScriptParser::ClassNode *c = static_cast<const OXScriptParser::ClassNode *>(root);
+	if (r_icon_path) {
+		*r_icon_path = c->icon_path;
+	}
+	if (r_base_type) {
+		*r_base_type = !c->extends_used ? String("Reference") : (c->extends_file.empty() && c->extends_class.size() == 1 ? String(c->extends_class[0]) : String());
+	}
+	return c->name;
 }
 
 int OXScriptLanguage::get_global_index(const StringName &p_name) const {
@@ -309,7 +880,6 @@ int OXScriptLanguage::get_global_index(const StringName &p_name) const {
 OXScriptLanguage::OXScriptLanguage() {
 	ERR_FAIL_COND(singleton);
 	singleton = this;
-	add_native_class_globals();
 	if (ProjectSettings::get_singleton()) {
 		max_call_stack = GLOBAL_DEF("debug/settings/oxscript/max_call_stack", 1024);
 		ProjectSettings::get_singleton()->set_custom_property_info("debug/settings/oxscript/max_call_stack",

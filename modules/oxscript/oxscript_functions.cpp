@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/error_macros.h"
 #include "core/io/json.h"
+#include "core/io/resource_loader.h"
 #include "core/io/marshalls.h"
 #include "core/math/math_funcs.h"
 #include "core/math/random_pcg.h"
@@ -11,6 +12,7 @@
 #include "core/print_string.h"
 #include "core/reference.h"
 #include "core/variant_parser.h"
+#include "modules/oxscript/oxscript.h"
 
 #include <climits>
 #include <cstdio>
@@ -31,38 +33,32 @@ struct StackLevel {
 };
 
 // ---------------------------------------------------------------------------
-// STAND-IN (listed in STUBS.md): the script language object, script
-// instances, the resource loader and FuncRef do not exist yet. Everything
-// below that needs them goes through these four functions.
+// STAND-IN (listed in STUBS.md): there is no FuncRef class yet, so funcref
+// goes through this function.
 // ---------------------------------------------------------------------------
 
-// The language object's stack levels, innermost first.
-static Vector<StackLevel> language_stack_levels() {
-	return Vector<StackLevel>();
-}
-
-// Whether the object's script instance belongs to this language.
-static bool has_own_script_instance(Object *p_object) {
-	(void)p_object;
-	return false;
-}
-
-// A built-in that cannot run yet: reports it and fails the call.
 static void not_available(const char *p_function, const char *p_needs, Variant &r_ret, Variant::CallError &r_error) {
 	_err_print_error("call", SOURCE_PATH, __LINE__, String(p_function) + "() is not available yet: it needs " + p_needs + ".");
 	r_ret = Variant();
 	r_error.error = Variant::CallError::CALL_INVALID_METHOD;
 }
 
-// Instances the script at p_path (a "res://" path) from an instance
-// dictionary.
-static void instance_script_from_dict(const String &p_path, const Dictionary &p_dict, Variant &r_ret, Variant::CallError &r_error) {
-	(void)p_path;
-	(void)p_dict;
-	not_available("dict2inst", "the resource loader and script instances", r_ret, r_error);
-}
-
 // --- End of the stand-in. ---------------------------------------------------
+
+// The language object's stack levels, innermost first.
+static Vector<StackLevel> language_stack_levels() {
+	Vector<StackLevel> levels;
+	OXScriptLanguage *language = OXScriptLanguage::get_singleton();
+	int count = language ? language->debug_get_stack_level_count() : 0;
+	for (int i = 0; i < count; i++) {
+		StackLevel level;
+		level.source = language->debug_get_stack_level_source(i);
+		level.line = language->debug_get_stack_level_line(i);
+		level.function = language->debug_get_stack_level_function(i);
+		levels.push_back(level);
+	}
+	return levels;
+}
 
 // Tool texts are looked up for translation; this runtime loads no tool
 // translations, so every text stands for itself.
@@ -454,7 +450,8 @@ static void f_load(BUILTIN_ARGS) {
 	if (!require_type(p_args, 0, Variant::STRING, r_ret, r_error)) {
 		return;
 	}
-	not_available("load", "the resource loader", r_ret, r_error);
+	Ref<Resource> res = ResourceLoader::load(*p_args[0]);
+	r_ret = res.is_valid() ? Variant(res) : Variant();
 }
 
 static void dict_failure(const char *p_message, Variant::Type p_expected, Variant &r_ret, Variant::CallError &r_error) {
@@ -476,11 +473,36 @@ static void f_inst2dict(BUILTIN_ARGS) {
 	if (!obj) {
 		return;
 	}
-	if (!has_own_script_instance(obj)) {
+	OXScriptInstance *instance = OXScriptInstance::of(obj);
+	if (!instance) {
 		dict_failure("Not a script with an instance", Variant::DICTIONARY, r_ret, r_error);
 		return;
 	}
-	not_available("inst2dict", "script instances", r_ret, r_error);
+	OXScript *script = instance->get_oxscript();
+	if (!script) {
+		dict_failure("Not based on a script", Variant::DICTIONARY, r_ret, r_error);
+		return;
+	}
+	Vector<StringName> inner_names;
+	OXScript *outer = script;
+	while (outer->get_owner_script()) {
+		inner_names.insert(0, outer->get_class_name_of());
+		outer = outer->get_owner_script();
+	}
+	if (!outer->get_path().is_resource_file()) {
+		dict_failure("Not based on a resource file", Variant::DICTIONARY, r_ret, r_error);
+		return;
+	}
+	Dictionary d;
+	d["@subpath"] = NodePath(inner_names, false);
+	d["@path"] = outer->get_path();
+	for (NameMap<OXScript::MemberInfo>::ConstElement e = script->get_member_indices().front(); e; e = e.next()) {
+		Variant value;
+		if (!d.has(String(e.key())) && instance->get(e.key(), value)) {
+			d[String(e.key())] = value;
+		}
+	}
+	r_ret = d;
 }
 
 // Only scripts of the project ("res://") may be instanced from a
@@ -499,7 +521,37 @@ static void f_dict2inst(BUILTIN_ARGS) {
 		dict_failure("Invalid instance dictionary format (can't load script at @path)", Variant::OBJECT, r_ret, r_error);
 		return;
 	}
-	instance_script_from_dict(path, dict, r_ret, r_error);
+	Ref<Script> loaded = ResourceLoader::load(path);
+	if (loaded.is_null()) {
+		dict_failure("Invalid instance dictionary format (can't load script at @path)", Variant::OBJECT, r_ret, r_error);
+		return;
+	}
+	Ref<OXScript> script = loaded;
+	if (script.is_null()) {
+		dict_failure("Invalid instance dictionary format (invalid script at @path)", Variant::OBJECT, r_ret, r_error);
+		return;
+	}
+	if (dict.has("@subpath")) {
+		NodePath sub = dict["@subpath"];
+		for (int i = 0; i < sub.get_name_count() && script.is_valid(); i++) {
+			script = script->get_subclass(sub.get_name(i));
+		}
+		if (script.is_null()) {
+			dict_failure("Invalid instance dictionary (invalid subclasses)", Variant::OBJECT, r_ret, r_error);
+			return;
+		}
+	}
+	r_ret = script->instance_new(nullptr, 0, r_error);
+	OXScriptInstance *instance = OXScriptInstance::of(r_ret.get_object());
+	if (!instance) {
+		return;
+	}
+	std::vector<Variant> &members = instance->get_members();
+	for (NameMap<OXScript::MemberInfo>::ConstElement e = script->get_member_indices().front(); e; e = e.next()) {
+		if (dict.has(String(e.key()))) {
+			members[e.value().index] = dict[String(e.key())];
+		}
+	}
 }
 
 // --- JSON ---
