@@ -770,6 +770,11 @@ void OXScriptLanguage::init() {
 	for (const Engine::Singleton &s : Engine::get_singleton()->get_singletons()) {
 		add_global(s.name, s.ptr);
 	}
+	OXScriptParser::set_resolver(&resolver);
+}
+
+void OXScriptLanguage::finish() {
+	OXScriptParser::set_resolver(nullptr);
 }
 
 void OXScriptLanguage::get_reserved_words(Vector<String> *p_words) const {
@@ -890,5 +895,6 @@ OXScriptLanguage::OXScriptLanguage() {
 OXScriptLanguage::~OXScriptLanguage() {
 	if (singleton == this) {
 		singleton = nullptr;
+		OXScriptParser::set_resolver(nullptr);
 	}
 }

@@ -8,6 +8,7 @@
 #include "core/script_language.h"
 
 #include "modules/oxscript/oxscript_function.h"
+#include "modules/oxscript/oxscript_resolver.h"
 
 #include <atomic>
 #include <mutex>
@@ -230,6 +231,7 @@ class OXScriptLanguage : public ScriptLanguage {
 	NameMap<Variant> named_globals; // named global constants
 	int max_call_stack = 1024; // deepest allowed nesting of script calls
 	uint64_t script_frame_time = 0; // script time spent in this frame
+	OXScriptResolver resolver; // the parser's view of names outside a script, installed by init
 
 public:
 	static OXScriptLanguage *get_singleton() { return singleton; }
@@ -252,7 +254,7 @@ public:
 	String get_type() const override { return "OXScript"; }
 	String get_extension() const override { return "ox"; }
 	Error execute_file(const String &) override { return OK; }
-	void finish() override {}
+	void finish() override;
 	void get_reserved_words(Vector<String> *p_words) const override;
 	void get_comment_delimiters(Vector<String> *p_delimiters) const override;
 	void get_string_delimiters(Vector<String> *p_delimiters) const override;
@@ -267,6 +269,7 @@ public:
 	void auto_indent_code(String &, int, int) const override {}
 	void add_global_constant(const StringName &p_variable, const Variant &p_value) override { add_global(p_variable, p_value); }
 	void add_named_global_constant(const StringName &p_name, const Variant &p_value) override { named_globals.insert(p_name, p_value); }
+	bool has_named_global(const StringName &p_name) const { return named_globals.has(p_name); }
 	void remove_named_global_constant(const StringName &p_name) override { named_globals.erase(p_name); }
 
 	String debug_get_error() const override { return String(); }

@@ -1,0 +1,108 @@
+#include "modules/oxscript/oxscript_resolver.h"
+
+#include "core/io/resource_loader.h"
+#include "core/project_settings.h"
+#include "core/script_language.h"
+#include "modules/oxscript/oxscript.h"
+
+namespace {
+
+// The path an "autoload/<name>" setting names, without the "*" that marks
+// a global; empty when there is no such autoload.
+String autoload_path(const StringName &p_name) {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	String key = "autoload/" + String(p_name);
+	if (!settings || !settings->has_setting(key)) {
+		return String();
+	}
+	String path = settings->get(key);
+	return path.begins_with("*") ? path.substr(1, path.length() - 1) : path;
+}
+
+bool is_global_autoload(const StringName &p_name) {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	String key = "autoload/" + String(p_name);
+	return settings && settings->has_setting(key) && String(settings->get(key)).begins_with("*");
+}
+
+} // namespace
+
+bool OXScriptResolver::get_global_class_path(const StringName &p_name, String &r_path) {
+	if (!ScriptServer::is_global_class(p_name)) {
+		return false;
+	}
+	r_path = ScriptServer::get_global_class_path(p_name);
+	return true;
+}
+
+bool OXScriptResolver::get_autoload_script_path(const StringName &p_name, String &r_path) {
+	String path = autoload_path(p_name);
+	String ext = path.get_extension().to_lower();
+	if (!is_global_autoload(p_name) || (ext != "ox" && ext != "oxc")) {
+		return false;
+	}
+	r_path = path;
+	return true;
+}
+
+bool OXScriptResolver::is_global_name(const StringName &p_name) {
+	OXScriptLanguage *language = OXScriptLanguage::get_singleton();
+	if (language && (language->get_global_index(p_name) >= 0 || language->has_named_global(p_name))) {
+		return true;
+	}
+	return is_global_autoload(p_name);
+}
+
+Error OXScriptResolver::load_script(const String &p_path, Ref<Resource> &r_script) {
+	Error err = OK;
+	Ref<Resource> res = ResourceLoader::load(p_path, "", false, &err);
+	if (err == ERR_CYCLIC_LINK) {
+		return ERR_BUSY;
+	}
+	if (res.is_null() || !Object::cast_to<Script>(res.ptr())) {
+		return err != OK ? err : ERR_INVALID_DATA;
+	}
+	r_script = res;
+	return OK;
+}
+
+OXScriptParser::Resolver::ScriptKind OXScriptResolver::get_script_kind(const Ref<Resource> &p_resource) {
+	if (Object::cast_to<OXScript>(p_resource.ptr())) {
+		return OWN_SCRIPT;
+	}
+	return Object::cast_to<Script>(p_resource.ptr()) ? OTHER_SCRIPT : NOT_A_SCRIPT;
+}
+
+Ref<Resource> OXScriptResolver::get_subclass(const Ref<Resource> &p_script, const StringName &p_name) {
+	OXScript *script = Object::cast_to<OXScript>(p_script.ptr());
+	return script ? Ref<Resource>(script->get_subclass(p_name)) : Ref<Resource>();
+}
+
+StringName OXScriptResolver::get_instance_base_type(const Ref<Resource> &p_script) {
+	Script *script = Object::cast_to<Script>(p_script.ptr());
+	return script ? script->get_instance_base_type() : StringName();
+}
+
+bool OXScriptResolver::has_member(const Ref<Resource> &p_script, const StringName &p_name) {
+	Script *script = Object::cast_to<Script>(p_script.ptr());
+	for (; script; script = script->get_base_script().ptr()) {
+		std::set<StringName> members;
+		script->get_members(&members);
+		std::map<StringName, Variant> constants;
+		script->get_constants(&constants);
+		if (members.count(p_name) || constants.count(p_name)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool OXScriptResolver::has_function_or_signal(const Ref<Resource> &p_script, const StringName &p_name) {
+	Script *script = Object::cast_to<Script>(p_script.ptr());
+	for (; script; script = script->get_base_script().ptr()) {
+		if (script->has_method(p_name) || script->has_script_signal(p_name)) {
+			return true;
+		}
+	}
+	return false;
+}
