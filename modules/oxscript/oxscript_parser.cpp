@@ -9,6 +9,8 @@
 #include "modules/oxscript/oxscript_functions.h"
 
 #include <cmath>
+#include <cstdint>
+#include <new>
 
 namespace {
 
@@ -265,9 +267,32 @@ String OXScriptParser::DataType::to_string() const {
 // ---------------------------------------------------------------------------
 // Nodes, errors and nesting
 
+void *OXScriptParser::NodeArena::allocate(size_t p_size, size_t p_align) {
+	size_t pad = (p_align - reinterpret_cast<uintptr_t>(cursor) % p_align) % p_align;
+	if (pad + p_size > left) {
+		// A fresh block starts aligned for any object.
+		size_t size = p_size > BLOCK_SIZE ? p_size : BLOCK_SIZE;
+		blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+		cursor = blocks.back().get();
+		left = size;
+		pad = 0;
+	}
+	void *at = cursor + pad;
+	cursor += pad + p_size;
+	left -= pad + p_size;
+	return at;
+}
+
+void OXScriptParser::NodeArena::release() {
+	blocks.clear();
+	cursor = nullptr;
+	left = 0;
+}
+
 template <class T>
 T *OXScriptParser::alloc_node() {
-	T *node = new T;
+	static_assert(alignof(T) <= alignof(std::max_align_t));
+	T *node = new (arena.allocate(sizeof(T), alignof(T))) T;
 	node->next = list;
 	list = node;
 	if (tokenizer) {
@@ -323,9 +348,10 @@ OXScriptParser::ConstantNode *OXScriptParser::_make_constant(const Variant &p_va
 void OXScriptParser::clear() {
 	while (list) {
 		Node *next = list->next;
-		delete list;
+		list->~Node();
 		list = next;
 	}
+	arena.release();
 	head = nullptr;
 	current_class = nullptr;
 	current_function = nullptr;
