@@ -2300,11 +2300,9 @@ void OXScriptParser::_parse_class_name(ClassNode *p_class) {
 
 bool OXScriptParser::_class_name_taken(ClassNode *p_class, const StringName &p_name) {
 	for (ClassNode *c = p_class; c; c = c->owner) {
-		for (ClassNode *sub : c->subclasses) {
-			if (sub->name == p_name) {
-				_set_error("Another class named '" + String(p_name) + "' already exists in this scope (at line " + itos(sub->line) + ").");
-				return true;
-			}
+		if (ClassNode *sub = c->get_subclass(p_name)) {
+			_set_error("Another class named '" + String(p_name) + "' already exists in this scope (at line " + itos(sub->line) + ").");
+			return true;
 		}
 		if (c != p_class) {
 			auto found = c->constants.find(p_name);
@@ -2335,6 +2333,7 @@ void OXScriptParser::_parse_inner_class(ClassNode *p_class) {
 	inner->initializer->parent_class = inner;
 	inner->ready->parent_class = inner;
 	p_class->subclasses.push_back(inner);
+	p_class->subclass_names.emplace(name, inner);
 	tokenizer->advance();
 	if (tokenizer->get_token() == TK::TK_KW_EXTENDS) {
 		_parse_extends(inner);

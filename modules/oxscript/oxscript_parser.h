@@ -180,6 +180,7 @@ public:
 		bool classname_used = false; // class_name was given
 		String icon_path; // the class icon of class_name, made absolute
 		std::vector<ClassNode *> subclasses; // inner classes, in order
+		std::unordered_map<StringName, ClassNode *, StringNameHasher> subclass_names; // the same inner classes by name
 		std::vector<Member> variables; // member variables, in order
 		std::unordered_map<StringName, Constant, StringNameHasher> constants; // class constants by name
 		std::vector<StringName> constant_order; // constant names in declaration order
@@ -191,6 +192,11 @@ public:
 		int end_line = 0; // last line of the class body
 
 		ClassNode() : Node(TYPE_CLASS) {}
+		// The inner class named p_name, or null.
+		ClassNode *get_subclass(const StringName &p_name) const {
+			auto found = subclass_names.find(p_name);
+			return found == subclass_names.end() ? nullptr : found->second;
+		}
 	};
 
 	struct FunctionNode : public Node {

@@ -581,7 +581,7 @@ void OXScriptTokenizerText::_scan_number(int p_line, int p_col) {
 
 // A word: a constant, a built-in type or function, a keyword or an identifier.
 void OXScriptTokenizerText::_scan_word(int p_line, int p_col) {
-	std::string word;
+	word.clear();
 	int i = code_pos;
 	for (CharType c = _char(i); is_ascii_letter(c) || is_digit(c) || c == '_'; c = _char(++i)) {
 		word += char(c);
@@ -589,7 +589,7 @@ void OXScriptTokenizerText::_scan_word(int p_line, int p_col) {
 	const auto &table = word_table();
 	auto found = table.find(word);
 	if (found == table.end()) {
-		_emit(TK_IDENTIFIER, p_line, p_col).identifier = StringName(String(word.c_str()));
+		_emit(TK_IDENTIFIER, p_line, p_col).identifier = StringName(word.c_str());
 	} else {
 		const WordMeaning &m = found->second;
 		TokenData &tk = _emit(m.token, p_line, p_col);

@@ -178,6 +178,7 @@ class OXScriptTokenizerText : public OXScriptTokenizer {
 	int tk_rb_pos = 0; // slot the next scanned token goes to
 	bool error_flag = false; // a lexical error was met; it repeats from now on
 	String last_error; // the message of that error
+	std::string word; // the word being scanned, kept to reuse its memory
 
 	CharType _char(int p_pos) const { return p_pos < len ? code[p_pos] : 0; }
 	int _slot(int p_offset) const { return (tk_rb_pos + p_offset + MAX_LOOKAHEAD) % TK_RB_SIZE; }
