@@ -982,6 +982,7 @@ OXScriptParser::Node *OXScriptParser::_parse_postfix(Node *p_operand, Node *p_pa
 			OperatorNode *op = alloc_node<OperatorNode>();
 			IdentifierNode *id = alloc_node<IdentifierNode>();
 			id->name = name;
+			op->arguments.reserve(2);
 			op->arguments.push_back(expr);
 			op->arguments.push_back(id);
 			if (tokenizer->get_token(2) == TK::TK_LPAREN) {
@@ -1012,6 +1013,7 @@ OXScriptParser::Node *OXScriptParser::_parse_postfix(Node *p_operand, Node *p_pa
 			tokenizer->advance();
 			OperatorNode *op = alloc_node<OperatorNode>();
 			op->op = OperatorNode::OP_INDEX;
+			op->arguments.reserve(2);
 			op->arguments.push_back(expr);
 			op->arguments.push_back(index);
 			op->line = line;
@@ -1046,6 +1048,9 @@ OXScriptParser::Node *OXScriptParser::_parse_expression(Node *p_parent, bool p_s
 		return nullptr;
 	}
 	std::vector<Expression> expression;
+	// Room for a few operands and operators, so a short expression grows
+	// its list only once.
+	expression.reserve(8);
 	bool assigned = false;
 	int open_ternaries = 0;
 	int unary_run = 0;
@@ -1190,6 +1195,7 @@ OXScriptParser::Node *OXScriptParser::_make_operator(OperatorNode::Operator p_op
 	node->op = p_op;
 	node->line = p_line;
 	node->column = p_column;
+	node->arguments.reserve(p_args.size());
 	for (Node *arg : p_args) {
 		node->arguments.push_back(arg);
 		node->depth = std::max(node->depth, arg->depth + 1);
