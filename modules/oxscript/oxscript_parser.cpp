@@ -9,6 +9,8 @@
 #include "modules/oxscript/oxscript_functions.h"
 
 #include <cmath>
+#include <cstdint>
+#include <new>
 
 namespace {
 
@@ -265,9 +267,32 @@ String OXScriptParser::DataType::to_string() const {
 // ---------------------------------------------------------------------------
 // Nodes, errors and nesting
 
+void *OXScriptParser::NodeArena::allocate(size_t p_size, size_t p_align) {
+	size_t pad = (p_align - reinterpret_cast<uintptr_t>(cursor) % p_align) % p_align;
+	if (pad + p_size > left) {
+		// A fresh block starts aligned for any object.
+		size_t size = p_size > BLOCK_SIZE ? p_size : BLOCK_SIZE;
+		blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+		cursor = blocks.back().get();
+		left = size;
+		pad = 0;
+	}
+	void *at = cursor + pad;
+	cursor += pad + p_size;
+	left -= pad + p_size;
+	return at;
+}
+
+void OXScriptParser::NodeArena::release() {
+	blocks.clear();
+	cursor = nullptr;
+	left = 0;
+}
+
 template <class T>
 T *OXScriptParser::alloc_node() {
-	T *node = new T;
+	static_assert(alignof(T) <= alignof(std::max_align_t));
+	T *node = new (arena.allocate(sizeof(T), alignof(T))) T;
 	node->next = list;
 	list = node;
 	if (tokenizer) {
@@ -323,9 +348,10 @@ OXScriptParser::ConstantNode *OXScriptParser::_make_constant(const Variant &p_va
 void OXScriptParser::clear() {
 	while (list) {
 		Node *next = list->next;
-		delete list;
+		list->~Node();
 		list = next;
 	}
+	arena.release();
 	head = nullptr;
 	current_class = nullptr;
 	current_function = nullptr;
@@ -956,6 +982,7 @@ OXScriptParser::Node *OXScriptParser::_parse_postfix(Node *p_operand, Node *p_pa
 			OperatorNode *op = alloc_node<OperatorNode>();
 			IdentifierNode *id = alloc_node<IdentifierNode>();
 			id->name = name;
+			op->arguments.reserve(2);
 			op->arguments.push_back(expr);
 			op->arguments.push_back(id);
 			if (tokenizer->get_token(2) == TK::TK_LPAREN) {
@@ -986,6 +1013,7 @@ OXScriptParser::Node *OXScriptParser::_parse_postfix(Node *p_operand, Node *p_pa
 			tokenizer->advance();
 			OperatorNode *op = alloc_node<OperatorNode>();
 			op->op = OperatorNode::OP_INDEX;
+			op->arguments.reserve(2);
 			op->arguments.push_back(expr);
 			op->arguments.push_back(index);
 			op->line = line;
@@ -1020,6 +1048,9 @@ OXScriptParser::Node *OXScriptParser::_parse_expression(Node *p_parent, bool p_s
 		return nullptr;
 	}
 	std::vector<Expression> expression;
+	// Room for a few operands and operators, so a short expression grows
+	// its list only once.
+	expression.reserve(8);
 	bool assigned = false;
 	int open_ternaries = 0;
 	int unary_run = 0;
@@ -1164,6 +1195,7 @@ OXScriptParser::Node *OXScriptParser::_make_operator(OperatorNode::Operator p_op
 	node->op = p_op;
 	node->line = p_line;
 	node->column = p_column;
+	node->arguments.reserve(p_args.size());
 	for (Node *arg : p_args) {
 		node->arguments.push_back(arg);
 		node->depth = std::max(node->depth, arg->depth + 1);
@@ -2274,11 +2306,9 @@ void OXScriptParser::_parse_class_name(ClassNode *p_class) {
 
 bool OXScriptParser::_class_name_taken(ClassNode *p_class, const StringName &p_name) {
 	for (ClassNode *c = p_class; c; c = c->owner) {
-		for (ClassNode *sub : c->subclasses) {
-			if (sub->name == p_name) {
-				_set_error("Another class named '" + String(p_name) + "' already exists in this scope (at line " + itos(sub->line) + ").");
-				return true;
-			}
+		if (ClassNode *sub = c->get_subclass(p_name)) {
+			_set_error("Another class named '" + String(p_name) + "' already exists in this scope (at line " + itos(sub->line) + ").");
+			return true;
 		}
 		if (c != p_class) {
 			auto found = c->constants.find(p_name);
@@ -2309,6 +2339,7 @@ void OXScriptParser::_parse_inner_class(ClassNode *p_class) {
 	inner->initializer->parent_class = inner;
 	inner->ready->parent_class = inner;
 	p_class->subclasses.push_back(inner);
+	p_class->subclass_names.emplace(name, inner);
 	tokenizer->advance();
 	if (tokenizer->get_token() == TK::TK_KW_EXTENDS) {
 		_parse_extends(inner);

@@ -8,7 +8,9 @@
 #include "core/string_name.h"
 #include "modules/oxscript/oxscript_tokenizer.h"
 
+#include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -178,6 +180,7 @@ public:
 		bool classname_used = false; // class_name was given
 		String icon_path; // the class icon of class_name, made absolute
 		std::vector<ClassNode *> subclasses; // inner classes, in order
+		std::unordered_map<StringName, ClassNode *, StringNameHasher> subclass_names; // the same inner classes by name
 		std::vector<Member> variables; // member variables, in order
 		std::unordered_map<StringName, Constant, StringNameHasher> constants; // class constants by name
 		std::vector<StringName> constant_order; // constant names in declaration order
@@ -189,6 +192,11 @@ public:
 		int end_line = 0; // last line of the class body
 
 		ClassNode() : Node(TYPE_CLASS) {}
+		// The inner class named p_name, or null.
+		ClassNode *get_subclass(const StringName &p_name) const {
+			auto found = subclass_names.find(p_name);
+			return found == subclass_names.end() ? nullptr : found->second;
+		}
 	};
 
 	struct FunctionNode : public Node {
@@ -453,10 +461,28 @@ private:
 		int column = 0; // its column
 	};
 
+	// The memory of the syntax tree: nodes are carved one after another from
+	// large blocks, and every block is released at once. The arena runs no
+	// destructors; the parser does that through its list of nodes first.
+	class NodeArena {
+		static constexpr size_t BLOCK_SIZE = 64 * 1024;
+		std::vector<std::unique_ptr<std::byte[]>> blocks; // every block, the one in use last
+		std::byte *cursor = nullptr; // the next free byte of the last block
+		size_t left = 0; // free bytes after the cursor
+
+	public:
+		// Room for p_size bytes aligned to p_align (a power of two at most
+		// that of std::max_align_t); never null.
+		void *allocate(size_t p_size, size_t p_align);
+		// Gives every block back.
+		void release();
+	};
+
 	static Resolver *resolver; // the runtime's name resolver, or null
 
 	OXScriptTokenizer *tokenizer = nullptr; // the token source of the current parse
 	Node *list = nullptr; // every allocated node, newest first
+	NodeArena arena; // the memory of those nodes
 	ClassNode *head = nullptr; // the root class
 	ClassNode *current_class = nullptr; // the class being parsed
 	FunctionNode *current_function = nullptr; // the function being parsed, or none

@@ -246,16 +246,9 @@ bool OXScriptParser::_extends_from_name(ClassNode *p_class, DataType &r_base) {
 	}
 	// An inner class or a constant of this class or an enclosing one.
 	for (ClassNode *outer = p_class->owner; outer; outer = outer->owner) {
-		for (ClassNode *sub : outer->subclasses) {
-			if (sub->name != first) {
-				continue;
-			}
-			ClassNode *found = sub;
-			for (size_t i = 1; i < p_class->extends_class.size() && found; i++) {
-				ClassNode *next = nullptr;
-				for (ClassNode *inner : found->subclasses) {
-					next = inner->name == p_class->extends_class[i] ? inner : next;
-				}
+		if (ClassNode *found = outer->get_subclass(first)) {
+			for (size_t i = 1; i < p_class->extends_class.size(); i++) {
+				ClassNode *next = found->get_subclass(p_class->extends_class[i]);
 				if (!next) {
 					_set_error("Could not find subclass: " + String(p_class->extends_class[i]), p_class->line);
 					return false;
@@ -317,11 +310,9 @@ bool OXScriptParser::_resolve_type(DataType &r_type, int p_line) {
 	}
 	StringName name = r_type.native_type;
 	for (ClassNode *c = current_class; c; c = c->owner) {
-		for (ClassNode *sub : c->subclasses) {
-			if (sub->name == name) {
-				r_type = class_type(sub);
-				return true;
-			}
+		if (ClassNode *sub = c->get_subclass(name)) {
+			r_type = class_type(sub);
+			return true;
 		}
 		auto constant = c->constants.find(name);
 		if (constant != c->constants.end() && constant->second.expression && constant->second.expression->type == Node::TYPE_CONSTANT) {
@@ -404,11 +395,9 @@ bool OXScriptParser::_class_has_name(const ClassNode *p_class, const StringName 
 			return true;
 		}
 	}
-	for (ClassNode *sub : p_class->subclasses) {
-		if (sub->name == p_name) {
-			*r_type = class_type(sub, true);
-			return true;
-		}
+	if (ClassNode *sub = p_class->get_subclass(p_name)) {
+		*r_type = class_type(sub, true);
+		return true;
 	}
 	if (find_function(p_class, p_name)) {
 		*r_type = DataType();

@@ -197,6 +197,8 @@ const char *type_word(Variant::Type p_type) {
 // ---------------------------------------------------------------------------
 // Common interface
 
+const StringName OXScriptTokenizer::no_name;
+
 const char *OXScriptTokenizer::get_token_name(Token p_token) {
 	ERR_FAIL_INDEX_V(p_token, TK_MAX, "<error>");
 	return TOKEN_NAMES[p_token];
@@ -581,7 +583,7 @@ void OXScriptTokenizerText::_scan_number(int p_line, int p_col) {
 
 // A word: a constant, a built-in type or function, a keyword or an identifier.
 void OXScriptTokenizerText::_scan_word(int p_line, int p_col) {
-	std::string word;
+	word.clear();
 	int i = code_pos;
 	for (CharType c = _char(i); is_ascii_letter(c) || is_digit(c) || c == '_'; c = _char(++i)) {
 		word += char(c);
@@ -589,7 +591,7 @@ void OXScriptTokenizerText::_scan_word(int p_line, int p_col) {
 	const auto &table = word_table();
 	auto found = table.find(word);
 	if (found == table.end()) {
-		_emit(TK_IDENTIFIER, p_line, p_col).identifier = StringName(String(word.c_str()));
+		_emit(TK_IDENTIFIER, p_line, p_col).identifier = StringName(word.c_str());
 	} else {
 		const WordMeaning &m = found->second;
 		TokenData &tk = _emit(m.token, p_line, p_col);
@@ -708,11 +710,11 @@ OXScriptTokenizer::Token OXScriptTokenizerText::get_token(int p_offset) const {
 	return tk_rb[_slot(p_offset)].type;
 }
 
-StringName OXScriptTokenizerText::get_token_identifier(int p_offset) const {
-	ERR_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, StringName());
-	ERR_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, StringName());
+const StringName &OXScriptTokenizerText::get_token_identifier(int p_offset) const {
+	ERR_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, no_name);
+	ERR_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, no_name);
 	int ofs = _slot(p_offset);
-	ERR_FAIL_COND_V(tk_rb[ofs].type != TK_IDENTIFIER, StringName());
+	ERR_FAIL_COND_V(tk_rb[ofs].type != TK_IDENTIFIER, no_name);
 	return tk_rb[ofs].identifier;
 }
 
@@ -986,11 +988,11 @@ OXScriptTokenizer::Token OXScriptTokenizerBuffer::get_token(int p_offset) const 
 	return Token(tokens[offset] & 0xFF);
 }
 
-StringName OXScriptTokenizerBuffer::get_token_identifier(int p_offset) const {
+const StringName &OXScriptTokenizerBuffer::get_token_identifier(int p_offset) const {
 	int64_t offset = int64_t(token) + p_offset;
-	ERR_FAIL_INDEX_V(offset, tokens.size(), StringName());
+	ERR_FAIL_INDEX_V(offset, tokens.size(), no_name);
 	int64_t identifier = tokens[offset] >> 8;
-	ERR_FAIL_INDEX_V(identifier, (uint32_t)identifiers.size(), StringName());
+	ERR_FAIL_INDEX_V(identifier, (uint32_t)identifiers.size(), no_name);
 	return identifiers[identifier];
 }
 

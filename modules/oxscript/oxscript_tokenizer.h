@@ -131,6 +131,7 @@ public:
 	static constexpr int FUNC_COUNT = OXScriptFunctions::FUNC_MAX;
 
 	static const char *get_token_name(Token p_token);
+	static const StringName no_name; // what name lookups return when they fail
 
 	// Whether the token can stand where a name is expected; p_variable_safe
 	// keeps only the words that can never start a statement.
@@ -140,7 +141,8 @@ public:
 
 	virtual const Variant &get_token_constant(int p_offset = 0) const = 0;
 	virtual Token get_token(int p_offset = 0) const = 0;
-	virtual StringName get_token_identifier(int p_offset = 0) const = 0;
+	// The name of an identifier token; an empty name for others.
+	virtual const StringName &get_token_identifier(int p_offset = 0) const = 0;
 	virtual int get_token_built_in_func(int p_offset = 0) const = 0;
 	virtual Variant::Type get_token_type(int p_offset = 0) const = 0;
 	virtual int get_token_line(int p_offset = 0) const = 0;
@@ -178,6 +180,7 @@ class OXScriptTokenizerText : public OXScriptTokenizer {
 	int tk_rb_pos = 0; // slot the next scanned token goes to
 	bool error_flag = false; // a lexical error was met; it repeats from now on
 	String last_error; // the message of that error
+	std::string word; // the word being scanned, kept to reuse its memory
 
 	CharType _char(int p_pos) const { return p_pos < len ? code[p_pos] : 0; }
 	int _slot(int p_offset) const { return (tk_rb_pos + p_offset + MAX_LOOKAHEAD) % TK_RB_SIZE; }
@@ -197,7 +200,7 @@ public:
 
 	const Variant &get_token_constant(int p_offset = 0) const override;
 	Token get_token(int p_offset = 0) const override;
-	StringName get_token_identifier(int p_offset = 0) const override;
+	const StringName &get_token_identifier(int p_offset = 0) const override;
 	int get_token_built_in_func(int p_offset = 0) const override;
 	Variant::Type get_token_type(int p_offset = 0) const override;
 	int get_token_line(int p_offset = 0) const override;
@@ -238,7 +241,7 @@ public:
 
 	const Variant &get_token_constant(int p_offset = 0) const override;
 	Token get_token(int p_offset = 0) const override;
-	StringName get_token_identifier(int p_offset = 0) const override;
+	const StringName &get_token_identifier(int p_offset = 0) const override;
 	int get_token_built_in_func(int p_offset = 0) const override;
 	Variant::Type get_token_type(int p_offset = 0) const override;
 	int get_token_line(int p_offset = 0) const override;

@@ -450,3 +450,23 @@ TEST(OXScriptParser, ParsesCompiledTokensAndRefusesDamagedOnes) {
 }
 
 } // namespace
+
+// One parser reused for a large script, a failing one and the large one
+// again gives the same tree as a fresh parser each time: the tree memory is
+// released and reused between parses.
+TEST(OXScriptParser, ReusedParserGivesFreshTrees) {
+	std::string big;
+	for (int i = 0; i < 400; i++) {
+		std::string n = std::to_string(i);
+		big += "class C" + n + ":\n\tvar v = [" + n + ", {\"k\": str(" + n + ")}]\n\tfunc f(a):\n\t\treturn a * " + n + " + 1\n";
+	}
+	big += "class D extends C399:\n\tvar w: C0\n";
+	std::string expected = parse_result(utf8(big.c_str()));
+	ASSERT_EQ(expected.rfind("class <main>", 0), 0u) << expected;
+	OXScriptParser parser;
+	for (int round = 0; round < 2; round++) {
+		ASSERT_EQ(parser.parse(utf8(big.c_str()), "res://dir"), OK) << to_std(parser.get_error());
+		EXPECT_EQ(to_std(OXScriptParser::print_tree(parser.get_parse_tree())), expected);
+		EXPECT_EQ(parser.parse(utf8("func f():\n\treturn (1 +\n")), ERR_PARSE_ERROR);
+	}
+}
