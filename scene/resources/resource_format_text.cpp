@@ -269,7 +269,10 @@ Error ResourceInteractiveLoaderText::_poll_sub_resource() {
 	Vector<std::pair<String, Variant>> props;
 	bool eof = false;
 	VariantParser::Tag following;
-	if (_read_properties(props, following, eof) != OK) {
+	reading_sub_path = path;
+	Error read = _read_properties(props, following, eof);
+	reading_sub_path = String();
+	if (read != OK) {
 		return error;
 	}
 	if (eof) {
@@ -476,6 +479,12 @@ Error ResourceInteractiveLoaderText::_parse_sub_resource(VariantParser::Stream *
 		return err;
 	}
 	String path = local_path + "::" + itos(id);
+	// A sub-resource holding itself would form a reference cycle that is
+	// never freed, so every load of such a file would leak it.
+	if (path == reading_sub_path) {
+		r_err_str = "Sub-resource refers to itself: " + path;
+		return ERR_PARSE_ERROR;
+	}
 	Ref<Resource> res = ResourceCache::get(path);
 	if (res.is_null()) {
 		r_err_str = "Can't load cached sub-resource: " + path;

@@ -72,6 +72,7 @@ private:
 	String res_type; // main resource class (ox_resource)
 	int resources_total = 0; // load_steps
 	int resource_current = 0; // resources read so far
+	String reading_sub_path; // the sub-resource whose properties are being read, or empty
 	std::map<int, ExtResource> ext_resources; // by id
 	Vector<Ref<Resource>> resource_cache; // everything loaded or made, kept alive until the end
 	VariantParser::Tag next_tag; // the tag to handle next

@@ -33,6 +33,7 @@ TEST_F(TextFormatTest, EveryLoadErrorOfABrokenFile) {
 		{ HEAD + "[sub_resource type=\"ConfigFile\" id=1]\n", ERR_FILE_CORRUPT, "Can't create sub resource of type, because not a resource: ConfigFile", 3 },
 		{ HEAD + "[sub_resource type=\"TestResource\" id=1]\nvalue = 1\n", ERR_FILE_CORRUPT, "Premature end of file while parsing [sub_resource]", 5 },
 		{ HEAD + "[resource]\nchild = SubResource( 2 )\n[sub_resource type=\"TestResource\" id=2]\n", ERR_PARSE_ERROR, "Can't load cached sub-resource: res://bad.tres::2", 4 },
+		{ HEAD + "[sub_resource type=\"TestResource\" id=1]\nchild = SubResource( 1 )\n", ERR_PARSE_ERROR, "Sub-resource refers to itself: res://bad.tres::1", 4 },
 		{ HEAD + "[resource]\nchild = ExtResource( 4 )\n", ERR_PARSE_ERROR, "Can't load cached ext-resource #4", 4 },
 		{ HEAD + "[resource]\nchild = ExtResource( \"a\" )\n", ERR_PARSE_ERROR, "Expected number (sub-resource index)", 4 },
 		{ HEAD + "[sub_resource type=\"TestResource\" id=1]\n[resource]\nchild = SubResource( 1 ]\n", ERR_PARSE_ERROR, "Expected ')'", 5 },
