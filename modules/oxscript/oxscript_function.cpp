@@ -781,6 +781,14 @@ Variant OXScriptFunction::_run(Frame &f) {
 					bool valid;
 					Variant::evaluate(Variant::Operator(op), *a, *b, *dst, valid);
 				}
+				// An assignment of the result, as `x = x op y` makes, runs here
+				// without a dispatch of its own.
+				if (cp[ip + 5] == OPCODE_ASSIGN && cp[ip + 7] == cp[ip + 4]) {
+					OX_ADDR(target, 6);
+					_assign(target, dst);
+					ip += 8;
+					OX_NEXT();
+				}
 				ip += 5;
 				OX_NEXT();
 			}

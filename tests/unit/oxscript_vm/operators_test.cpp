@@ -83,10 +83,11 @@ TEST(VMOperators, IntegerEdges) {
 }
 
 // x = x + y compiles to an OPERATOR into a temporary and an assignment back;
-// on two Strings the machine appends to x in place. Two rounds (the second
-// finds the temporary sharing x's buffer) must leave x and the temporary as
-// Variant::evaluate does, and the caller's copy of x untouched.
-TEST(VMOperators, AppendInPlaceSameAsEvaluate) {
+// the machine runs the pair as one step, and on two Strings appends to x in
+// place. Two rounds (the second finds the temporary sharing x's buffer) must
+// leave x and the temporary as Variant::evaluate does, and the caller's copy
+// of x untouched.
+TEST(VMOperators, OperatorThenAssignSameAsEvaluate) {
 	struct Case {
 		Variant x, y;
 		bool self_append; // x = x + x
@@ -100,6 +101,9 @@ TEST(VMOperators, AppendInPlaceSameAsEvaluate) {
 		{ "ab", Variant(), true, false },
 		{ "ab", 7, false, false }, // not two Strings: the general path
 		{ 1, "cd", false, false },
+		{ 5, 7, false, false }, // numbers: the integer and float paths
+		{ 2.5, 1, false, false },
+		{ arr({ 1 }), arr({ 2 }), true, false },
 	};
 	for (const Case &c : cases) {
 		Asm a("append", 4, 2);
