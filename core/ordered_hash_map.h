@@ -7,12 +7,14 @@
 // stay valid until their own entry is erased. Replacing the value of a key
 // keeps its place. Buckets are a power of two, at least 8, and double when
 // the entries outnumber them. Hasher::hash(key) gives a 32-bit hash and
-// Comparator::compare(a, b) decides whether two keys match. The hash is
-// scrambled before it picks a bucket, so keys whose hashes differ only in
-// their high bits (multiples of a power of two) still spread out.
+// Comparator::compare(a, b) decides whether two keys match. The bits of
+// the hash above the bucket bits are scrambled into the bucket, so keys whose
+// hashes differ only in their high bits (multiples of a power of two) still
+// spread out.
 
 #include "core/typedefs.h"
 
+#include <bit>
 #include <utility>
 #include <vector>
 
@@ -36,14 +38,18 @@ class OrderedHashMap {
 	Node *_last = nullptr; // newest entry
 	int _size = 0; // number of entries
 
+	// The low bits of the hash pick a bucket, offset by a scramble of the
+	// bits above them: consecutive hashes land in neighbouring buckets (so
+	// keys made and read in order walk memory in order), while hashes that
+	// differ only above the bucket bits still spread out.
 	static size_t _bucket_of(uint32_t p_hash, size_t p_count) {
-		uint32_t h = p_hash;
+		uint32_t h = p_hash >> std::countr_zero(p_count);
 		h ^= h >> 16;
 		h *= 0x85ebca6bu;
 		h ^= h >> 13;
 		h *= 0xc2b2ae35u;
 		h ^= h >> 16;
-		return h & (p_count - 1);
+		return (p_hash + h) & (p_count - 1);
 	}
 
 	Node *_find(const K &p_key, uint32_t p_hash) const {

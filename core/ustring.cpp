@@ -249,8 +249,23 @@ uint64_t String::hash64() const {
 // Concatenation
 
 String String::operator+(const String &p_str) const {
-	String res = *this;
-	res += p_str;
+	if (empty()) {
+		return p_str;
+	}
+	if (p_str.empty()) {
+		return *this;
+	}
+	// One buffer of the final size, rather than a copy of this one grown.
+	const int left = length();
+	const int right = p_str.length();
+	String res;
+	if (res.resize(left + right + 1) != OK) {
+		return *this;
+	}
+	CharType *w = res.ptrw();
+	memcpy(w, ptr(), left * sizeof(CharType));
+	memcpy(w + left, p_str.ptr(), right * sizeof(CharType));
+	w[left + right] = 0;
 	return res;
 }
 

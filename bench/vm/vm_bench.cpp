@@ -17,6 +17,8 @@
 #include "modules/oxscript/register_types.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -76,15 +78,32 @@ Ref<OXScript> compile_program(const std::string &p_name, std::string &r_error) {
 	return script;
 }
 
-// Runs the program once; what it printed.
+// Runs the program once; what it printed. Standard output is held off
+// meanwhile, since it carries the benchmark report.
 std::string run_ours(const Ref<OXScript> &p_script) {
 	std::string out;
 	PrintHandlerList handler;
 	handler.printfunc = capture;
 	handler.userdata = &out;
 	add_print_handler(&handler);
+	fflush(stdout);
+	const int saved = dup(STDOUT_FILENO);
+	const int null = open("/dev/null", O_WRONLY);
+	if (saved >= 0 && null >= 0) {
+		dup2(null, STDOUT_FILENO);
+	}
 	Variant::CallError error;
 	Variant object = p_script->instance_new(nullptr, 0, error);
+	fflush(stdout);
+	if (saved >= 0 && null >= 0) {
+		dup2(saved, STDOUT_FILENO);
+	}
+	if (saved >= 0) {
+		close(saved);
+	}
+	if (null >= 0) {
+		close(null);
+	}
 	remove_print_handler(&handler);
 	return out;
 }

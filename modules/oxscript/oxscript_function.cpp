@@ -133,6 +133,39 @@ _FORCE_INLINE_ bool _operate_fast(uint32_t p_op, const Variant *p_a, const Varia
 	}
 }
 
+// The words of the assignment that follows the OPERATOR at p_code when the
+// pair is `x = x + y` through a temporary (the temporary being neither
+// operand), else 0. The assignment after an OPERATOR is always inside the
+// code, since code cannot end on an OPERATOR.
+_FORCE_INLINE_ int _string_append_words(const int *p_code) {
+	const int a = p_code[2];
+	const int b = p_code[3];
+	const int tmp = p_code[4];
+	if (tmp == a || tmp == b) {
+		return 0;
+	}
+	const int *next = p_code + 5;
+	if (next[0] == OPCODE_ASSIGN && next[1] == a && next[2] == tmp) {
+		return 3;
+	}
+	if (next[0] == OPCODE_ASSIGN_TYPED_BUILTIN && next[1] == Variant::STRING && next[2] == a && next[3] == tmp) {
+		return 4;
+	}
+	return 0;
+}
+
+// x = x + y; tmp = x for two Strings, appending to x's buffer in place. The
+// temporary's share of x's buffer (left by the last round of a loop) is
+// dropped first, so x's buffer is its own and grows without a copy.
+void _append_in_place(Variant *r_target, const Variant *p_tail, Variant *r_tmp) {
+	String *target = VariantInternal::get_string(r_target);
+	if (r_tmp->get_type() == Variant::STRING && VariantInternal::get_string(r_tmp)->ptr() == target->ptr()) {
+		*r_tmp = Variant();
+	}
+	*target += *VariantInternal::get_string(p_tail);
+	*r_tmp = *r_target;
+}
+
 // dst = src. Numbers move through their 8-byte payload, so that a copy of a
 // value just written by the fast paths is not a wider load of a narrower store.
 _FORCE_INLINE_ void _assign(Variant *r_dst, const Variant *p_src) {
@@ -736,9 +769,25 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(b, 3);
 				OX_ADDR(dst, 4);
 				const uint32_t op = uint32_t(cp[ip + 1]);
+				if (op == Variant::OP_ADD && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
+					const int assign_words = _string_append_words(cp + ip);
+					if (assign_words) {
+						_append_in_place(a, b, dst);
+						ip += 5 + assign_words;
+						OX_NEXT();
+					}
+				}
 				if (!_operate_fast(op, a, b, dst)) {
 					bool valid;
 					Variant::evaluate(Variant::Operator(op), *a, *b, *dst, valid);
+				}
+				// An assignment of the result, as `x = x op y` makes, runs here
+				// without a dispatch of its own.
+				if (cp[ip + 5] == OPCODE_ASSIGN && cp[ip + 7] == cp[ip + 4]) {
+					OX_ADDR(target, 6);
+					_assign(target, dst);
+					ip += 8;
+					OX_NEXT();
 				}
 				ip += 5;
 				OX_NEXT();

@@ -82,4 +82,56 @@ TEST(VMOperators, IntegerEdges) {
 	}
 }
 
+// x = x + y compiles to an OPERATOR into a temporary and an assignment back;
+// the machine runs the pair as one step, and on two Strings appends to x in
+// place. Two rounds (the second finds the temporary sharing x's buffer) must
+// leave x and the temporary as Variant::evaluate does, and the caller's copy
+// of x untouched.
+TEST(VMOperators, OperatorThenAssignSameAsEvaluate) {
+	struct Case {
+		Variant x, y;
+		bool self_append; // x = x + x
+		bool typed; // the assignment back is typed String
+	};
+	const std::vector<Case> cases = {
+		{ "ab", "cd", false, false },
+		{ "ab", "cd", false, true },
+		{ "", "cd", false, false },
+		{ "ab", "", false, false },
+		{ "ab", Variant(), true, false },
+		{ "ab", 7, false, false }, // not two Strings: the general path
+		{ 1, "cd", false, false },
+		{ 5, 7, false, false }, // numbers: the integer and float paths
+		{ 2.5, 1, false, false },
+		{ arr({ 1 }), arr({ 2 }), true, false },
+	};
+	for (const Case &c : cases) {
+		Asm a("append", 4, 2);
+		a.op(OPCODE_ASSIGN, { S(2), a.k("old") });
+		const int y = c.self_append ? S(0) : S(1);
+		for (int round = 0; round < 2; round++) {
+			a.op(OPCODE_OPERATOR, { int(Variant::OP_ADD), S(0), y, S(2) });
+			if (c.typed) {
+				a.op(OPCODE_ASSIGN_TYPED_BUILTIN, { int(Variant::STRING), S(0), S(2) });
+			} else {
+				a.op(OPCODE_ASSIGN, { S(0), S(2) });
+			}
+		}
+		a.op(OPCODE_CONSTRUCT_ARRAY, { 2, S(0), S(2), S(3) });
+		a.op(OPCODE_RETURN, { S(3) });
+		std::unique_ptr<OXScriptFunction> f(a.build());
+
+		Variant x = c.x;
+		Variant tmp = "old";
+		for (int round = 0; round < 2; round++) {
+			bool valid;
+			Variant::evaluate(Variant::OP_ADD, x, c.self_append ? x : c.y, tmp, valid);
+			x = tmp;
+		}
+		const Variant caller_x = c.x;
+		EXPECT_TRUE(same(run(f.get(), { caller_x, c.y }).ret, arr({ x, tmp }))) << text(c.x) << " + " << text(c.y);
+		EXPECT_TRUE(same(caller_x, c.x));
+	}
+}
+
 } // namespace
