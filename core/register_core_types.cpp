@@ -6,6 +6,7 @@
 #include "core/bind/core_bind_json.h"
 #include "core/class_db.h"
 #include "core/engine.h"
+#include "core/func_ref.h"
 #include "core/io/config_file.h"
 #include "core/io/marshalls.h"
 #include "core/io/pck_packer.h"
@@ -58,6 +59,7 @@ void register_core_types() {
 	ClassDB::register_class<Object>();
 	ClassDB::register_class<Reference>();
 	ClassDB::register_class<WeakRef>();
+	ClassDB::register_class<FuncRef>();
 	ClassDB::register_class<EncodedObjectAsID>();
 	ClassDB::register_class<ConfigFile>();
 	ClassDB::register_class<PCKPacker>();

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/error_macros.h"
+#include "core/func_ref.h"
 #include "core/io/json.h"
 #include "core/io/resource_loader.h"
 #include "core/io/marshalls.h"
@@ -31,19 +32,6 @@ struct StackLevel {
 	int line = 0; // line in that script
 	String function; // function name, "" outside a function
 };
-
-// ---------------------------------------------------------------------------
-// STAND-IN (listed in STUBS.md): there is no FuncRef class yet, so funcref
-// goes through this function.
-// ---------------------------------------------------------------------------
-
-static void not_available(const char *p_function, const char *p_needs, Variant &r_ret, Variant::CallError &r_error) {
-	_err_print_error("call", SOURCE_PATH, __LINE__, String(p_function) + "() is not available yet: it needs " + p_needs + ".");
-	r_ret = Variant();
-	r_error.error = Variant::CallError::CALL_INVALID_METHOD;
-}
-
-// --- End of the stand-in. ---------------------------------------------------
 
 // The language object's stack levels, innermost first.
 static Vector<StackLevel> language_stack_levels() {
@@ -239,7 +227,13 @@ static void f_funcref(BUILTIN_ARGS) {
 		r_ret = Variant();
 		return;
 	}
-	not_available("funcref", "the FuncRef class", r_ret, r_error);
+	Ref<FuncRef> ref = memnew(FuncRef);
+	Object *obj = p_args[0]->get_object();
+	if (obj) {
+		ref->set_instance(obj);
+	}
+	ref->set_function(StringName(String(*p_args[1])));
+	r_ret = ref;
 }
 
 static void f_convert(BUILTIN_ARGS) {
