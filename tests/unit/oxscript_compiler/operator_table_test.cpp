@@ -1,8 +1,9 @@
 // Every operator over every pair of a table of values, through compiled
 // code: an untyped function, a function with int parameters (for int
 // pairs) and the parser's folding of literals must each give what
-// Variant::evaluate gives, type and value; where evaluate fails, the call
-// gives nil and the folded form does not compile.
+// Variant::evaluate gives, type and value. Where evaluate fails, compiled
+// code keeps what it left (nil, or the message of a failed string format)
+// and the folded form does not compile.
 
 #include "compiler_test_util.h"
 
@@ -78,11 +79,12 @@ bool same(const Variant &p_got, const Variant &p_want) {
 	return p_got.get_construct_string() == p_want.get_construct_string();
 }
 
+// What evaluate leaves in a nil destination, whether or not it succeeds.
 Variant evaluate(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
 	Variant result;
 	bool valid = true;
 	Variant::evaluate(p_op, p_a, p_b, result, valid);
-	return valid ? result : Variant();
+	return result;
 }
 
 bool evaluates(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
@@ -129,7 +131,9 @@ TEST(OperatorTable, BinaryOperatorsMatchEvaluate) {
 					EXPECT_TRUE(same(got, want)) << "typed " << what << ": got " << text(got) << ", want " << text(want);
 				}
 				if (a.literal && b.literal) {
-					check_folded(std::string(a.literal) + " " + t + " " + b.literal, evaluates(op.op, a.value, b.value), want);
+					// Each literal makes its own container, so the right one is a copy.
+					const Variant right = b.value.duplicate();
+					check_folded(std::string(a.literal) + " " + t + " " + b.literal, evaluates(op.op, a.value, right), evaluate(op.op, a.value, right));
 				}
 			}
 		}
