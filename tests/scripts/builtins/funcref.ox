@@ -9,7 +9,7 @@ func _init():
 	print(f.is_valid(), " ", f.call_func(2, 3), " ", f.call_funcv(["a", "b"]))
 	print(funcref(self, NodePath("add")).call_func(1, 1))
 	print(funcref(self, "nothing").is_valid())
-	var o = Object.new()
+	var o = Node.new()
 	var g = funcref(o, "get_instance_id")
 	print(g.call_func() == o.get_instance_id())
 	o.free()

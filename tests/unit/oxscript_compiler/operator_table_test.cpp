@@ -58,7 +58,7 @@ const std::vector<Op> BINARY = {
 };
 
 const std::vector<Op> UNARY = {
-	{ "-", Variant::OP_NEGATE }, { "~", Variant::OP_BIT_NEGATE }, { "not", Variant::OP_NOT },
+	{ "-", Variant::OP_NEGATE }, { "+", Variant::OP_POSITIVE }, { "~", Variant::OP_BIT_NEGATE }, { "not", Variant::OP_NOT },
 };
 
 std::string text(const Variant &p_value) {
