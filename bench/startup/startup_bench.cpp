@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <limits.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -140,19 +141,40 @@ Run run_child(const std::vector<std::string> &p_argv, const std::string &p_cwd, 
 	return run;
 }
 
-// A scratch HOME for the children, made once so no user data is touched.
+// The scratch HOME of the children, empty until made.
+std::string scratch_path;
+
+int remove_entry(const char *p_path, const struct stat *, int, struct FTW *) {
+	return remove(p_path);
+}
+
+// Removes the scratch HOME with what the children wrote into it.
+void remove_scratch_home() {
+	if (!scratch_path.empty()) {
+		nftw(scratch_path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+	}
+}
+
+// A scratch HOME for the children, made once so no user data is touched,
+// and removed when this program exits; empty when it cannot be made.
 const std::string &scratch_home() {
-	static const std::string home = [] {
+	if (scratch_path.empty()) {
 		char pattern[] = "/tmp/oxbow-startup-XXXXXX";
-		const char *made = mkdtemp(pattern);
-		return std::string(made ? made : "/tmp");
-	}();
-	return home;
+		if (mkdtemp(pattern)) {
+			scratch_path = pattern;
+			atexit(remove_scratch_home);
+		}
+	}
+	return scratch_path;
 }
 
 void measure(benchmark::State &p_state, const std::vector<std::string> &p_argv) {
 	if (p_argv.empty() || access(p_argv[0].c_str(), X_OK) != 0) {
 		p_state.SkipWithError(((p_argv.empty() ? std::string("program") : p_argv[0]) + " not found; skipped").c_str());
+		return;
+	}
+	if (scratch_home().empty()) {
+		p_state.SkipWithError("no scratch directory for HOME; skipped");
 		return;
 	}
 	long peak = 0;
