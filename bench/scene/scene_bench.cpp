@@ -1,6 +1,8 @@
 // Scene tree benchmarks; there is no peer, so each is reported alone:
 // - one frame (a physics step and an idle step) with 10,000 nodes that each
 //   process natively;
+// - the same frame with 10,000 plain nodes that each run a script _process
+//   (one compiled script shared by all of them);
 // - adding 10,000 siblings under a node in the tree and freeing them with
 //   their parent;
 // - the same siblings freed one by one with queue_free, first to last (each
@@ -12,6 +14,9 @@
 #include "core/class_db.h"
 #include "core/message_queue.h"
 #include "core/project_settings.h"
+#include "core/variant.h"
+#include "modules/oxscript/oxscript.h"
+#include "modules/oxscript/register_types.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
@@ -91,6 +96,61 @@ void BM_ProcessFrame(benchmark::State &p_state) {
 	}
 }
 
+// The script each node of the scripted frame runs: it counts its frames.
+const char *const PROCESS_SCRIPT = "extends Node\n"
+				   "var frames = 0\n"
+				   "func _process(delta):\n"
+				   "\tframes += 1\n";
+
+// The values' built-in methods and the script module while it lives.
+struct ScriptModule {
+	ScriptModule() {
+		register_variant_methods();
+		register_oxscript_types();
+	}
+	~ScriptModule() {
+		unregister_oxscript_types();
+		unregister_variant_methods();
+	}
+};
+
+// PROCESS_SCRIPT compiled, as the loader does it (which also readies the
+// script to be instanced); null when it fails to compile.
+Ref<OXScript> compile_process_script() {
+	Ref<OXScript> script(memnew(OXScript));
+	script->set_source_code(String::utf8(PROCESS_SCRIPT));
+	return script->reload() == OK ? script : Ref<OXScript>();
+}
+
+void BM_ScriptProcessFrame(benchmark::State &p_state) {
+	ScriptModule module;
+	SceneFixture fixture;
+	Ref<OXScript> script = compile_process_script();
+	if (script.is_null()) {
+		p_state.SkipWithError("the script failed to compile");
+		return;
+	}
+	Node *first = nullptr;
+	for (int i = 0; i < NODE_COUNT; i++) {
+		Node *n = memnew(Node);
+		n->set_script(script.get_ref_ptr());
+		fixture.tree->get_root()->add_child(n);
+		first = first ? first : n;
+	}
+	fixture.tree->idle(1.0 / 60);
+	int64_t frames = 1;
+	for (auto _ : p_state) {
+		fixture.tree->iteration(1.0 / 60);
+		MessageQueue::get_singleton()->flush();
+		fixture.tree->idle(1.0 / 60);
+		MessageQueue::get_singleton()->flush();
+		frames++;
+	}
+	if (int64_t(first->get("frames")) != frames) {
+		p_state.SkipWithError("the script _process did not run once a frame");
+	}
+}
+
 void BM_AddAndFreeSiblings(benchmark::State &p_state) {
 	SceneFixture fixture;
 	for (auto _ : p_state) {
@@ -127,6 +187,7 @@ void BM_CallGroup(benchmark::State &p_state) {
 }
 
 BENCHMARK(BM_ProcessFrame)->Name("process_frame_10000/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptProcessFrame)->Name("script_process_frame_10000/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddAndFreeSiblings)->Name("add_free_siblings_10000/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueueFreeSiblingsInOrder)->Name("queue_free_siblings_in_order_10000/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CallGroup)->Name("call_group_10000/ours")->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);

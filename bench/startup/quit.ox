@@ -1,0 +1,3 @@
+extends SceneTree
+func _init():
+	quit()
