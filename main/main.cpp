@@ -1098,7 +1098,8 @@ bool Main::iteration() {
 		frames = 0;
 	}
 
-	if (fixed_fps != -1) {
+	// A frame that ends the run (or a fixed rate) needs no sleep after it.
+	if (fixed_fps != -1 || exit) {
 		return exit;
 	}
 

@@ -1,11 +1,11 @@
 #include "servers/audio/audio_driver_dummy.h"
 
 #include "core/os/mutex.h"
-#include "core/os/os.h"
 #include "core/os/thread.h"
 #include "core/project_settings.h"
 
 #include <algorithm>
+#include <chrono>
 
 int AudioDriverDummy::buffer_frames_for(int p_latency_ms, int p_mix_rate) {
 	int wanted = std::max(1, p_latency_ms * p_mix_rate / 1000);
@@ -38,17 +38,20 @@ void AudioDriverDummy::thread_func(void *p_udata) {
 	uint32_t usec = uint32_t(uint64_t(ad->buffer_frames) * 1000000 / uint64_t(ad->mix_rate));
 	while (!ad->exit_thread) {
 		ad->mix_once();
-		OS *os = OS::get_singleton();
-		if (!os) {
-			break;
-		}
-		os->delay_usec(usec);
+		// One buffer period between mixes; finish wakes the wait at once, so
+		// shutting down never waits out a period.
+		std::unique_lock<std::mutex> lock(ad->wake_mutex);
+		ad->wake.wait_for(lock, std::chrono::microseconds(usec), [ad] { return ad->exit_thread.load(); });
 	}
 }
 
 void AudioDriverDummy::finish() {
 	if (thread) {
-		exit_thread = true;
+		{
+			std::lock_guard<std::mutex> lock(wake_mutex);
+			exit_thread = true;
+		}
+		wake.notify_all();
 		Thread::wait_to_finish(thread);
 		delete thread;
 		thread = nullptr;

@@ -9,7 +9,9 @@
 #include "core/error_list.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class Mutex;
@@ -24,6 +26,8 @@ class AudioDriverDummy {
 	int channels = 2; // stereo
 	std::atomic<bool> active{ false }; // start() ran: the server wants mixing
 	std::atomic<bool> exit_thread{ false }; // asks the thread to end
+	std::mutex wake_mutex; // guards the wait between mixes
+	std::condition_variable wake; // ends the wait between mixes early when the thread must exit
 
 	static void thread_func(void *p_udata);
 	void mix_once();
