@@ -1061,10 +1061,8 @@ Variant OXScriptFunction::_run(Frame &f) {
 				{
 					CallError error;
 					Variant result;
+					// A failed built-in may leave its message as the result.
 					OXScriptFunctions::call(OXScriptFunctions::Function(cp[ip + 1]), f.call_args, n, result, error);
-					if (error.error != CallError::CALL_OK) {
-						result = Variant();
-					}
 					_take(dst, result);
 				}
 				ip += 4 + n;
