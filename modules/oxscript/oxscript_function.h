@@ -79,10 +79,9 @@ public:
 		int defarg = 0; // trailing arguments the caller omitted
 		Variant result; // the value passed in by the resume
 		// A counted object whose signal the call waits for is not held by the
-		// saved stack, or the two would keep each other alive: its id, and
-		// the slots that held it, refilled when the call continues.
-		ObjectID awaited_id = 0;
-		std::vector<int> awaited_slots;
+		// saved stack, or the two would keep each other alive.
+		ObjectID awaited_id = 0; // that object's id; 0 for none
+		std::vector<int> awaited_slots; // the slots that held it, refilled when the call continues
 		Thread::ID thread_id = 0; // the thread that suspended the call
 	};
 
