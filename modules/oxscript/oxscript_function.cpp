@@ -713,6 +713,25 @@ OXScriptFunctionState *OXScriptFunction::_suspend(Frame &p_frame, int p_resume_i
 	return st;
 }
 
+// The connection to a counted source holds the state; the state's stack
+// must not hold the source back. Dropping the slots may free the source
+// (and its connection) when nothing else holds it: then no one can emit
+// the signal any more, and the state goes with its last outside holder.
+void OXScriptFunction::_release_awaited(CallState &p_state, Object *p_source) {
+	if (!p_source->is_reference()) {
+		return;
+	}
+	p_state.awaited_id = p_source->get_instance_id();
+	for (int i = 0; i < p_state.stack_size; i++) {
+		if (p_state.stack[i].get_type() == Variant::OBJECT && _object_of(&p_state.stack[i]) == p_source) {
+			p_state.awaited_slots.push_back(i);
+		}
+	}
+	for (int slot : p_state.awaited_slots) {
+		p_state.stack[slot] = Variant();
+	}
+}
+
 // --- The instruction loop ---
 
 #if defined(__GNUC__) && !defined(OX_NO_COMPUTED_GOTO)
@@ -780,6 +799,10 @@ Variant OXScriptFunction::_run(Frame &f) {
 				if (!_operate_fast(op, a, b, dst)) {
 					bool valid;
 					Variant::evaluate(Variant::Operator(op), *a, *b, *dst, valid);
+					if (!valid) {
+						// A failed operator leaves nil, not what the slot held before.
+						*dst = Variant();
+					}
 				}
 				// An assignment of the result, as `x = x op y` makes, runs here
 				// without a dispatch of its own.
@@ -1018,6 +1041,9 @@ Variant OXScriptFunction::_run(Frame &f) {
 				{
 					CallError error;
 					Variant result = target ? target->call(callee_instance, f.call_args, n, error) : base->call(method, f.call_args, n, error);
+					if (error.error != CallError::CALL_OK) {
+						result = Variant();
+					}
 					if (dst) {
 						_take(dst, result);
 					}
@@ -1035,6 +1061,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 				{
 					CallError error;
 					Variant result;
+					// A failed built-in may leave its message as the result.
 					OXScriptFunctions::call(OXScriptFunctions::Function(cp[ip + 1]), f.call_args, n, result, error);
 					_take(dst, result);
 				}
@@ -1073,6 +1100,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 				if (object->connect(signal, st, "_signal_callback", binds, Object::CONNECT_ONESHOT) != OK) {
 					goto end;
 				}
+				_release_awaited(st->state, object);
 				retval = state_value;
 				goto end;
 			}
@@ -1202,6 +1230,19 @@ bool OXScriptFunctionState::_function_still_loaded() const {
 	return false;
 }
 
+// Puts the awaited source back into the slots that held it (nil once freed).
+void OXScriptFunctionState::_refill_awaited() {
+	if (!state.awaited_id) {
+		return;
+	}
+	const Variant source(ObjectDB::get_instance(state.awaited_id));
+	for (int slot : state.awaited_slots) {
+		state.stack[slot] = source;
+	}
+	state.awaited_id = 0;
+	state.awaited_slots.clear();
+}
+
 Variant OXScriptFunctionState::_continue(const Variant &p_value) {
 	ERR_FAIL_COND_V(!function, Variant());
 	ERR_FAIL_COND_V(!_function_still_loaded(), Variant());
@@ -1218,6 +1259,7 @@ Variant OXScriptFunctionState::_continue(const Variant &p_value) {
 		}
 	}
 	Ref<OXScriptFunctionState> keep(this);
+	_refill_awaited();
 	// Spent before it runs, so a resume from inside the call cannot reenter the same frame.
 	OXScriptFunction *f = function;
 	function = nullptr;

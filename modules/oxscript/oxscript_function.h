@@ -78,6 +78,10 @@ public:
 		int line = 0; // the current line
 		int defarg = 0; // trailing arguments the caller omitted
 		Variant result; // the value passed in by the resume
+		// A counted object whose signal the call waits for is not held by the
+		// saved stack, or the two would keep each other alive.
+		ObjectID awaited_id = 0; // that object's id; 0 for none
+		std::vector<int> awaited_slots; // the slots that held it, refilled when the call continues
 		Thread::ID thread_id = 0; // the thread that suspended the call
 	};
 
@@ -126,6 +130,7 @@ private:
 	OXScriptFunction *_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name) const;
 	bool _call_parent(Frame &p_frame, const StringName &p_name, const Variant **p_args, int p_argcount, Variant *r_dst) const;
 	OXScriptFunctionState *_suspend(Frame &p_frame, int p_resume_ip);
+	static void _release_awaited(CallState &p_state, Object *p_source);
 
 public:
 	// Installs compiled code after checking that every instruction is
@@ -174,6 +179,7 @@ class OXScriptFunctionState : public Reference {
 	Ref<OXScriptFunctionState> first_state; // the first state of a chain of yields
 
 	bool _function_still_loaded() const;
+	void _refill_awaited();
 	Variant _continue(const Variant &p_value);
 	Variant _signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 

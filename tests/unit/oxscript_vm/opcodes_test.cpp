@@ -64,11 +64,14 @@ TEST(VMOpcodes, ValuesAndContainers) {
 			 a.op(OPCODE_CONSTRUCT_ARRAY, { 0, S(0) });
 			 a.op(OPCODE_CALL, { 1, S(0), a.name("push_back"), a.k(4) });
 			 a.op(OPCODE_RETURN, { S(0) }); }, arr({ 4 }) },
-		{ "invalid operator leaves the destination", [](Asm &a) {
+		{ "invalid operator leaves nil", [](Asm &a) {
 			 a.op(OPCODE_ASSIGN, { S(0), a.k(3) });
 			 a.op(OPCODE_OPERATOR, { Variant::OP_ADD, a.k(1), a.k("a"), S(0) });
-			 a.op(OPCODE_OPERATOR, { Variant::OP_MULTIPLY, S(0), a.k(2), S(0) });
-			 a.op(OPCODE_RETURN, { S(0) }); }, 6 },
+			 a.op(OPCODE_RETURN, { S(0) }); }, Variant() },
+		{ "failed call leaves nil", [](Asm &a) {
+			 a.op(OPCODE_ASSIGN, { S(0), a.k(3) });
+			 a.op(OPCODE_CALL_RETURN, { 0, a.k(1), a.name("no_such_method"), S(0) });
+			 a.op(OPCODE_RETURN, { S(0) }); }, Variant() },
 		{ "no-effect opcodes", [](Asm &a) {
 			 a.op(OPCODE_LINE, { 12 });
 			 a.op(OPCODE_ASSERT, { a.k(false) });

@@ -44,6 +44,9 @@ TEST(VMOperators, SameAsEvaluateForEveryPair) {
 					Variant want = initial;
 					bool valid;
 					Variant::evaluate(Variant::Operator(op), x, y, want, valid);
+					if (!valid) {
+						want = Variant(); // a failed operator leaves nil
+					}
 					Variant got = run(f.get(), { x, y }).ret;
 					ASSERT_TRUE(same(got, want)) << text(Variant::get_operator_name(Variant::Operator(op))) << " on "
 												 << text(Variant::get_type_name(x.get_type())) << " " << text(x) << ", "
@@ -69,8 +72,8 @@ TEST(VMOperators, IntegerEdges) {
 		{ Variant::OP_SUBTRACT, small, 1, big },
 		{ Variant::OP_MULTIPLY, big, 2, -2 },
 		{ Variant::OP_DIVIDE, 7, 2, 3 },
-		{ Variant::OP_DIVIDE, 7, 0, 11 }, // no result: the destination stays
-		{ Variant::OP_MODULE, 7, 0, 11 },
+		{ Variant::OP_DIVIDE, 7, 0, Variant() }, // no result: nil, not the old 11
+		{ Variant::OP_MODULE, 7, 0, Variant() },
 		{ Variant::OP_DIVIDE, small, -1, small },
 		{ Variant::OP_DIVIDE, 7, 2.0, 3.5 },
 		{ Variant::OP_LESS, 2, 2.5, true },
@@ -126,6 +129,9 @@ TEST(VMOperators, OperatorThenAssignSameAsEvaluate) {
 		for (int round = 0; round < 2; round++) {
 			bool valid;
 			Variant::evaluate(Variant::OP_ADD, x, c.self_append ? x : c.y, tmp, valid);
+			if (!valid) {
+				tmp = Variant();
+			}
 			x = tmp;
 		}
 		const Variant caller_x = c.x;
