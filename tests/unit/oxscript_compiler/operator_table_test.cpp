@@ -2,8 +2,7 @@
 // code: an untyped function, a function with int parameters (for int
 // pairs) and the parser's folding of literals must each give what
 // Variant::evaluate gives, type and value. Where evaluate fails, compiled
-// code keeps what it left (nil, or the message of a failed string format)
-// and the folded form does not compile.
+// code gives nil and the folded form does not compile.
 
 #include "compiler_test_util.h"
 
@@ -79,12 +78,12 @@ bool same(const Variant &p_got, const Variant &p_want) {
 	return p_got.get_construct_string() == p_want.get_construct_string();
 }
 
-// What evaluate leaves in a nil destination, whether or not it succeeds.
+// What evaluate gives, or nil when it fails.
 Variant evaluate(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
 	Variant result;
 	bool valid = true;
 	Variant::evaluate(p_op, p_a, p_b, result, valid);
-	return result;
+	return valid ? result : Variant();
 }
 
 bool evaluates(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
