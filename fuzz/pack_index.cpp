@@ -3,8 +3,7 @@
 // through the directory tree and reads back exactly its stated length.
 
 #include "core/io/file_access_pack.h"
-#include "core/print_string.h"
-#include "platform/headless/os_server.h"
+#include "fuzz/scratch_harness.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,32 +14,6 @@
 namespace {
 
 const int MAX_DEPTH = 64; // directories walked below the root
-
-// A headless OS for file access and a scratch file for the pack.
-struct PackHarness {
-	OS_Server os; // the platform singleton
-	std::filesystem::path dir; // scratch directory
-
-	PackHarness() {
-		os.initialize_core();
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		char tmpl[] = "/tmp/oxbow_pack_fuzz_XXXXXX";
-		if (!mkdtemp(tmpl)) {
-			abort();
-		}
-		dir = tmpl;
-	}
-	~PackHarness() {
-		std::filesystem::remove_all(dir);
-		os.finalize_core();
-	}
-};
-
-PackHarness &harness() {
-	static PackHarness h;
-	return h;
-}
 
 // Reads p_path in full; its length must be what the index promised. An
 // erased entry (offset 0) does not open.
@@ -82,17 +55,12 @@ void walk(DirAccessPack &p_dir, const String &p_path, int p_depth) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	PackHarness &h = harness();
 	if (size > (1 << 20)) {
 		return 0;
 	}
-	std::filesystem::path file = h.dir / "fuzz.pck";
-	FILE *f = fopen(file.c_str(), "wb");
-	if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0) {
-		abort();
-	}
+	String file = scratch_harness().write("fuzz.pck", data, size);
 	PackedData packs;
-	if (packs.add_pack(String::utf8(file.c_str())) == OK) {
+	if (packs.add_pack(file) == OK) {
 		DirAccessPack dir;
 		walk(dir, "res://", 0);
 	}

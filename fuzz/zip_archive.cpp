@@ -6,8 +6,7 @@
 
 #include "core/io/file_access_pack.h"
 #include "core/io/zip_archive.h"
-#include "core/print_string.h"
-#include "platform/headless/os_server.h"
+#include "fuzz/scratch_harness.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,32 +20,6 @@ namespace {
 const int MAX_DEPTH = 64; // directories walked below the root
 const size_t MAX_INPUT_BYTES = 1 << 16; // larger inputs are skipped
 const uint64_t MAX_READ_BYTES = 1 << 22; // bytes read back from one entry at most
-
-// A headless OS for file access and a scratch file for the archive.
-struct ZipHarness {
-	OS_Server os; // the platform singleton
-	std::filesystem::path dir; // scratch directory
-
-	ZipHarness() {
-		os.initialize_core();
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		char tmpl[] = "/tmp/oxbow_zip_fuzz_XXXXXX";
-		if (!mkdtemp(tmpl)) {
-			abort();
-		}
-		dir = tmpl;
-	}
-	~ZipHarness() {
-		std::filesystem::remove_all(dir);
-		os.finalize_core();
-	}
-};
-
-ZipHarness &harness() {
-	static ZipHarness h;
-	return h;
-}
 
 // Reads up to MAX_READ_BYTES bytes of p_path; a short read must come with an error.
 void read_back(const String &p_path) {
@@ -100,18 +73,13 @@ void walk(DirAccessPack &p_dir, const String &p_path, int p_depth) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	ZipHarness &h = harness();
 	if (size > MAX_INPUT_BYTES) {
 		return 0;
 	}
-	std::filesystem::path file = h.dir / "fuzz.zip";
-	FILE *f = fopen(file.c_str(), "wb");
-	if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0) {
-		abort();
-	}
+	String file = scratch_harness().write("fuzz.zip", data, size);
 	PackedData packs;
 	packs.add_pack_source(new ZipArchive);
-	if (packs.add_pack(String::utf8(file.c_str())) == OK) {
+	if (packs.add_pack(file) == OK) {
 		DirAccessPack dir;
 		walk(dir, "res://", 0);
 	}
