@@ -98,7 +98,7 @@ public:
 	virtual void set_source_code(const String &p_code) = 0;
 	virtual Error reload(bool p_keep_state = false) = 0;
 
-	virtual bool has_method(const StringName &p_method) const = 0;
+	bool has_method(const StringName &p_method) const override = 0;
 	virtual MethodInfo get_method_info(const StringName &p_method) const = 0;
 	virtual bool is_tool() const = 0;
 	virtual bool is_valid() const = 0;
