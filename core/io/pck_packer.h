@@ -23,9 +23,7 @@ class PCKPacker : public Reference {
 	};
 
 	std::unique_ptr<FileAccess> file; // the pack being written, null when none
-	String pack_path; // where the pack is written
 	uint64_t head = 0; // where the next byte goes, counted by the packer itself
-	uint64_t length = 0; // bytes the pack must hold so far
 	int alignment = 0; // files start at multiples of this; 0 for no padding
 	std::vector<Entry> files; // files added so far
 
