@@ -342,16 +342,19 @@ static void f_var2str(BUILTIN_ARGS) {
 	r_ret = text;
 }
 
+// str2var (text, allow_objects = false): like bytes2var, the text may come
+// from anywhere, so Object(...) forms build objects only when asked.
 static void f_str2var(BUILTIN_ARGS) {
 	if (!require_type(p_args, 0, Variant::STRING, r_ret, r_error)) {
 		return;
 	}
+	bool allow_objects = p_argc > 1 && p_args[1]->booleanize();
 	VariantParser::StreamString stream;
 	stream.s = *p_args[0];
 	String error_text;
 	int line = 0;
 	Variant value;
-	VariantParser::parse(&stream, value, error_text, line);
+	VariantParser::parse(&stream, value, error_text, line, nullptr, allow_objects);
 	r_ret = value;
 }
 
@@ -766,7 +769,7 @@ static const FunctionRow function_table[OXScriptFunctions::FUNC_MAX] = {
 	{ "push_error", false, 1, NIL, { { "message", STRING } }, f_push<ERR_HANDLER_ERROR, PUSH_ERROR_LINE> },
 	{ "push_warning", false, 1, NIL, { { "message", STRING } }, f_push<ERR_HANDLER_WARNING, PUSH_WARNING_LINE> },
 	{ "var2str", false, 1, STRING, { { "var", NIL } }, f_var2str },
-	{ "str2var", false, 1, NIL, { { "string", STRING } }, f_str2var },
+	{ "str2var", false, 1, NIL, { { "string", STRING }, { "allow_objects", BOOL } }, f_str2var },
 	{ "var2bytes", false, 1, Variant::POOL_BYTE_ARRAY, { { "var", NIL } }, f_var2bytes },
 	{ "bytes2var", false, 1, NIL, { { "bytes", Variant::POOL_BYTE_ARRAY }, { "allow_objects", BOOL } }, f_bytes2var },
 	{ "range", false, -1, Variant::ARRAY, {}, f_range },
@@ -816,6 +819,7 @@ MethodInfo OXScriptFunctions::get_info(Function p_func) {
 		}
 	}
 	switch (p_func) {
+		case FUNC_STR2VAR:
 		case FUNC_BYTES2VAR:
 			info.default_arguments.push_back(false);
 			break;
