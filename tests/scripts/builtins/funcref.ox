@@ -1,4 +1,5 @@
-# funcref: calls through call_func and call_funcv, validity and a freed target.
+# funcref: calls through call_func and call_funcv, validity, a freed target
+# and arguments of the wrong types.
 extends SceneTree
 
 func add(a, b):
@@ -9,6 +10,7 @@ func _init():
 	print(f.is_valid(), " ", f.call_func(2, 3), " ", f.call_funcv(["a", "b"]))
 	print(funcref(self, NodePath("add")).call_func(1, 1))
 	print(funcref(self, "nothing").is_valid())
+	print(funcref(5, "add"), " ", funcref(self, 5))
 	var o = Node.new()
 	var g = funcref(o, "get_instance_id")
 	print(g.call_func() == o.get_instance_id())
@@ -18,5 +20,6 @@ func _init():
 # expect: True 5 ab
 # expect: 2
 # expect: False
+# expect: Null Null
 # expect: True
 # expect: False Null

@@ -1,6 +1,8 @@
 # A function state once resumed is spent: resuming it again is an error
 # and gives null. A state whose object is freed is still valid unless the
 # extended check is asked for, and resuming it does not continue the call.
+# The signal callback takes the state last and resumes it with nil, the one
+# value or an array of all values given before it.
 extends SceneTree
 
 class Worker:
@@ -14,6 +16,9 @@ class Worker:
 func plain():
 	yield()
 	return "done"
+
+func echo():
+	return yield()
 
 static func lone():
 	yield()
@@ -36,6 +41,10 @@ func _init():
 	w.free()
 	print(ws.is_valid(), " ", ws.is_valid(true))
 	print(ws.resume())
+	for args in [[], [7], [1, 2]]:
+		var e = echo()
+		print(e.callv("_signal_callback", args + [e]), " ", e.is_valid())
+	print(echo()._signal_callback(5))
 	quit()
 # expect: True True
 # expect: done False False
@@ -43,5 +52,9 @@ func _init():
 # expect: True static done
 # expect: True
 # expect: True False
+# expect: Null
+# expect: Null False
+# expect: 7 False
+# expect: [1, 2] False
 # expect: Null
 # expect stderr: Condition ' !function ' is true. returned: Variant()
