@@ -32,10 +32,10 @@ Ref<Resource> ResourceFormatLoaderOXScript::load(const String &p_path, const Str
 		script->set_script_path(p_path);
 		script->set_path(p_path);
 		Error err = script->load_byte_code(p_path);
-		ERR_FAIL_COND_V(err != OK, Ref<Resource>());
+		ERR_FAIL_COND_V(err != OK, RES());
 	} else {
 		Error err = script->load_source_code(p_path);
-		ERR_FAIL_COND_V(err != OK, Ref<Resource>());
+		ERR_FAIL_COND_V(err != OK, RES());
 		script->set_script_path(p_path);
 		script->set_path(p_path);
 		// A script that does not compile is still handed out, invalid.
