@@ -2,11 +2,14 @@
 
 #include "core/class_db.h"
 #include "core/engine.h"
+#include "core/global_constants.h"
+#include "core/io/file_access_encrypted.h"
 #include "core/os/file_access.h"
 #include "core/project_settings.h"
 #include "modules/oxscript/oxscript_compiler.h"
 #include "modules/oxscript/oxscript_function.h"
 #include "modules/oxscript/oxscript_functions.h"
+#include "modules/oxscript/oxscript_loader.h"
 #include "modules/oxscript/oxscript_parser.h"
 #include "modules/oxscript/oxscript_tokenizer.h"
 
@@ -368,21 +371,40 @@ Error OXScript::load_source_code(const String &p_path) {
 	return OK;
 }
 
-Error OXScript::load_byte_code(const String &p_path) {
-	if (p_path.ends_with(".oxe")) {
-		// Encrypted scripts need a configured key, which this runtime does
-		// not take yet: such a script never loads.
-		ERR_FAIL_V(ERR_UNAVAILABLE);
+// Reads the whole of p_file into r_bytes, then closes and frees the file.
+// False on a short read or a file too large for one buffer.
+static bool read_and_free(FileAccess *p_file, Vector<uint8_t> &r_bytes) {
+	uint64_t len = p_file->get_len();
+	uint64_t r = 0;
+	if (len <= uint64_t(std::numeric_limits<int>::max())) {
+		r_bytes.resize(int(len));
+		r = p_file->get_buffer(r_bytes.ptrw(), len);
 	}
-	Error err;
-	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
-	ERR_FAIL_COND_V(err, err);
+	p_file->close();
+	memdelete(p_file);
+	return r == len;
+}
+
+Error OXScript::load_byte_code(const String &p_path) {
 	Vector<uint8_t> bytecode;
-	bytecode.resize(int(f->get_len()));
-	uint64_t r = f->get_buffer(bytecode.ptrw(), uint64_t(bytecode.size()));
-	f->close();
-	memdelete(f);
-	ERR_FAIL_COND_V(r != uint64_t(bytecode.size()), ERR_CANT_OPEN);
+	Error err;
+	if (p_path.get_extension().to_lower() == "oxe") {
+		FileAccess *fa = FileAccess::open(p_path, FileAccess::READ, &err);
+		ERR_FAIL_COND_V(!fa, ERR_CANT_OPEN);
+		FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+		err = fae->open_and_parse(fa, ResourceFormatLoaderOXScript::get_script_encryption_key(), FileAccessEncrypted::MODE_READ);
+		if (err) {
+			// The container owns the file only once it opened.
+			memdelete(fae);
+			memdelete(fa);
+		}
+		ERR_FAIL_COND_V(err, err);
+		ERR_FAIL_COND_V(!read_and_free(fae, bytecode), ERR_CANT_OPEN);
+	} else {
+		FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+		ERR_FAIL_COND_V(err, err);
+		ERR_FAIL_COND_V(!read_and_free(f, bytecode), ERR_CANT_OPEN);
+	}
 	ERR_FAIL_COND_V(bytecode.size() == 0, ERR_PARSE_ERROR);
 	path = p_path;
 	valid = false;
@@ -759,9 +781,9 @@ void OXScriptLanguage::add_native_class_globals() {
 }
 
 void OXScriptLanguage::init() {
-	// STAND-IN: the engine's global constant table (key codes, errors,
-	// property hints, ...) is not built yet, so only the numbers below are
-	// added (STUBS.md).
+	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
+		add_global(GlobalConstants::get_global_constant_name(i), GlobalConstants::get_global_constant_value(i));
+	}
 	add_global("PI", Math_PI);
 	add_global("TAU", Math_TAU);
 	add_global("INF", std::numeric_limits<double>::infinity());

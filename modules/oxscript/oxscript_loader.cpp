@@ -1,7 +1,26 @@
 #include "modules/oxscript/oxscript_loader.h"
 
 #include "core/os/file_access.h"
+#include "core/os/os.h"
 #include "modules/oxscript/oxscript.h"
+
+namespace {
+
+// The value of one hexadecimal digit, or -1.
+int hex_digit(char32_t p_c) {
+	if (p_c >= '0' && p_c <= '9') {
+		return int(p_c - '0');
+	}
+	if (p_c >= 'a' && p_c <= 'f') {
+		return int(p_c - 'a') + 10;
+	}
+	if (p_c >= 'A' && p_c <= 'F') {
+		return int(p_c - 'A') + 10;
+	}
+	return -1;
+}
+
+} // namespace
 
 Ref<Resource> ResourceFormatLoaderOXScript::load(const String &p_path, const String &, Error *r_error) {
 	if (r_error) {
@@ -13,10 +32,10 @@ Ref<Resource> ResourceFormatLoaderOXScript::load(const String &p_path, const Str
 		script->set_script_path(p_path);
 		script->set_path(p_path);
 		Error err = script->load_byte_code(p_path);
-		ERR_FAIL_COND_V(err != OK, Ref<Resource>());
+		ERR_FAIL_COND_V(err != OK, RES());
 	} else {
 		Error err = script->load_source_code(p_path);
-		ERR_FAIL_COND_V(err != OK, Ref<Resource>());
+		ERR_FAIL_COND_V(err != OK, RES());
 		script->set_script_path(p_path);
 		script->set_path(p_path);
 		// A script that does not compile is still handed out, invalid.
@@ -26,6 +45,32 @@ Ref<Resource> ResourceFormatLoaderOXScript::load(const String &p_path, const Str
 		*r_error = OK;
 	}
 	return script;
+}
+
+Vector<uint8_t> ResourceFormatLoaderOXScript::get_script_encryption_key() {
+	OS *os = OS::get_singleton();
+	if (!os || !os->has_environment(SCRIPT_KEY_VARIABLE)) {
+		return Vector<uint8_t>();
+	}
+	// The key itself is never printed, not even when it is malformed.
+	String text = os->get_environment(SCRIPT_KEY_VARIABLE);
+	Vector<uint8_t> key;
+	if (text.length() == 64) {
+		key.resize(32);
+		for (int i = 0; i < 32; i++) {
+			int high = hex_digit(text[2 * i]);
+			int low = hex_digit(text[2 * i + 1]);
+			if (high < 0 || low < 0) {
+				key.clear();
+				break;
+			}
+			key.set(i, uint8_t(high * 16 + low));
+		}
+	}
+	if (key.size() != 32) {
+		ERR_PRINT("The script encryption key in OXBOW_SCRIPT_ENCRYPTION_KEY must be 64 hexadecimal digits.");
+	}
+	return key;
 }
 
 void ResourceFormatLoaderOXScript::get_recognized_extensions(Vector<String> *p_extensions) const {

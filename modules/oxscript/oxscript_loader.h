@@ -1,7 +1,7 @@
 #pragma once
 
-// Loading scripts from ".ox" sources and ".oxc" token buffers, and saving
-// their source text.
+// Loading scripts from ".ox" sources, ".oxc" token buffers and ".oxe"
+// encrypted token buffers, and saving their source text.
 
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
@@ -15,6 +15,12 @@ public:
 	bool handles_type(const String &p_type) const override;
 	String get_resource_type(const String &p_path) const override;
 	void get_dependencies(const String &, Vector<String> *, bool = false) override {}
+
+	// The 32-byte key that opens ".oxe" files. It comes from the environment
+	// variable named by SCRIPT_KEY_VARIABLE as 64 hexadecimal digits; empty
+	// (so no ".oxe" file opens) when the variable is unset or malformed.
+	static Vector<uint8_t> get_script_encryption_key();
+	static constexpr const char *SCRIPT_KEY_VARIABLE = "OXBOW_SCRIPT_ENCRYPTION_KEY";
 };
 
 class ResourceFormatSaverOXScript : public ResourceFormatSaver {

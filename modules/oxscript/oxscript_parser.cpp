@@ -801,8 +801,9 @@ OXScriptParser::Node *OXScriptParser::_parse_preload() {
 	return _make_constant(Variant(res.get_ref_ptr()), nullptr);
 }
 
-// A class constant (of this class or an enclosing one) named p_name, as a
-// constant node; null when there is none or it is shadowed by a local.
+// A class constant (of this class or an enclosing one) or a global constant
+// of the engine named p_name, as a constant node; null when there is none or
+// it is shadowed by a local, an argument or (for a global) a member.
 OXScriptParser::Node *OXScriptParser::_constant_identifier(const StringName &p_name) {
 	int line;
 	if (current_block && _local_declared(current_block, p_name, line)) {
@@ -821,7 +822,23 @@ OXScriptParser::Node *OXScriptParser::_constant_identifier(const StringName &p_n
 			return _make_constant(constant_value(found->second.expression), nullptr);
 		}
 	}
+	Variant value;
+	if (resolver && !_member_declared(p_name) && resolver->get_global_constant(p_name, value)) {
+		return _make_constant(value, nullptr);
+	}
 	return nullptr;
+}
+
+// Whether this class or an enclosing one declares a member variable p_name.
+bool OXScriptParser::_member_declared(const StringName &p_name) const {
+	for (const ClassNode *c = current_class; c; c = c->owner) {
+		for (const Member &m : c->variables) {
+			if (m.identifier == p_name) {
+				return true;
+			}
+		}
+	}
+	return false;
 }
 
 OXScriptParser::Node *OXScriptParser::_parse_operand(Node *p_parent, bool p_static, bool p_parsing_constant) {

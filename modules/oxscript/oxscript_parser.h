@@ -54,6 +54,10 @@ public:
 		// Whether the language defines the global name p_name (native
 		// classes, engine singletons, global constants, autoloads).
 		virtual bool is_global_name(const StringName &p_name) = 0;
+		// The value of the engine's global constant p_name (an error code,
+		// a value type, ...), which the parser folds into the script; false
+		// for every other name (and for all names unless overridden).
+		virtual bool get_global_constant(const StringName &, Variant &) { return false; }
 		// Loads the script at p_path: OK, ERR_BUSY while the script is still
 		// being loaded (a cycle), any other error when it fails to load.
 		virtual Error load_script(const String &p_path, Ref<Resource> &r_script) = 0;
@@ -554,6 +558,7 @@ private:
 	Node *_parse_yield(Node *p_parent, bool p_static, bool p_parsing_constant);
 	Node *_parse_preload();
 	Node *_constant_identifier(const StringName &p_name);
+	bool _member_declared(const StringName &p_name) const;
 	bool _reduce(std::vector<Expression> &r_expression);
 	bool _reduce_unary(std::vector<Expression> &r_expression, int p_index);
 	bool _reduce_ternary(std::vector<Expression> &r_expression, int p_index);

@@ -1,5 +1,6 @@
 #include "modules/oxscript/oxscript_resolver.h"
 
+#include "core/global_constants.h"
 #include "core/io/resource_loader.h"
 #include "core/project_settings.h"
 #include "core/script_language.h"
@@ -51,6 +52,24 @@ bool OXScriptResolver::is_global_name(const StringName &p_name) {
 		return true;
 	}
 	return is_global_autoload(p_name);
+}
+
+bool OXScriptResolver::get_global_constant(const StringName &p_name, Variant &r_value) {
+	if (constant_names.empty()) {
+		for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
+			constant_names.insert(GlobalConstants::get_global_constant_name(i));
+		}
+	}
+	// Only the constant table folds: classes, singletons and autoloads stay
+	// globals that compiled code reads when it runs. The language's current
+	// value is used, since a later global of the same name replaces it.
+	OXScriptLanguage *language = OXScriptLanguage::get_singleton();
+	int index = language && constant_names.count(p_name) ? language->get_global_index(p_name) : -1;
+	if (index < 0) {
+		return false;
+	}
+	r_value = language->get_global_array()[index];
+	return true;
 }
 
 Error OXScriptResolver::load_script(const String &p_path, Ref<Resource> &r_script) {

@@ -82,7 +82,8 @@ Standalone tools:
 class Case:
     """One command line and what it must produce."""
 
-    def __init__(self, name, args, stdout=None, stdout_re=None, stderr=(), exit_code=0, files=None, cwd="", terminate_after=None):
+    def __init__(self, name, args, stdout=None, stdout_re=None, stderr=(), exit_code=0, files=None, cwd="", terminate_after=None,
+                 env=None, absent=()):
         self.name = name  # shown in the report
         self.args = args  # arguments after the executable
         self.stdout = stdout  # the exact standard output, or None
@@ -92,6 +93,8 @@ class Case:
         self.files = files or {}  # relative path -> text, written before the run
         self.cwd = cwd  # working directory, relative to the case folder
         self.terminate_after = terminate_after  # seconds after which SIGTERM is sent, or None
+        self.env = env or {}  # extra environment variables
+        self.absent = absent  # texts that appear in neither standard output nor standard error
 
 
 def project(**extra):
@@ -123,6 +126,21 @@ def zip_archive(p_files, p_method=zipfile.ZIP_DEFLATED):
             archive.writestr(name, text)
     return out.getvalue()
 
+
+# Encrypted compiled scripts: main.ox writes program.ox's token buffer
+# encrypted with SCRIPT_KEY, then loads it with the key the environment gives.
+SCRIPT_KEY = bytes(i * 7 + 3 for i in range(32)).hex()
+KEY_VARIABLE = "OXBOW_SCRIPT_ENCRYPTION_KEY"
+ENCRYPTED_SCRIPT = project(**{
+    "program.ox": "extends Reference\nfunc greet():\n\treturn \"hello from \" + get_script().resource_path\n",
+    "main.ox": "extends SceneTree\nfunc _init():\n"
+               "\tvar key = PoolByteArray()\n\tfor i in 32:\n\t\tkey.append(i * 7 + 3)\n"
+               "\tvar f = File.new()\n\tf.open_encrypted(\"res://program.oxe\", File.WRITE, key)\n"
+               "\tf.store_buffer(load(\"res://program.ox\").get_as_byte_code())\n\tf.close()\n"
+               "\tvar script = load(\"res://program.oxe\")\n"
+               "\tprint(script.new().greet() if script else \"not loaded\")\n\tquit()\n",
+})
+NOT_LOADED = ["Condition ' err ' is true. returned: err", "Condition ' err != OK ' is true. returned: RES()"]
 
 NO_PROJECT_OUT = "Error: Could not load game data at path '{}'. Is the .pck file missing?\n"
 NO_MAIN_SCENE = "Error: Can't run project: no main scene defined.\n"
@@ -293,6 +311,17 @@ def cases():
         Case("a ZIP entry outside the project is skipped", ["--main-pack", "game.zip", "--quit"], stdout="",
              files={"game.zip": zip_archive({"../project.oxbow": RUNNABLE, "project.oxbow": RUNNABLE})},
              stderr=["Condition ' !is_safe_entry_name(raw, name) ' is true. Continuing..:"]),
+        Case("an encrypted script opens with the configured key", ["-s", "main.ox"], files=ENCRYPTED_SCRIPT,
+             env={KEY_VARIABLE: SCRIPT_KEY}, stdout="hello from res://program.oxe\n", stderr=None, absent=[SCRIPT_KEY]),
+        Case("an encrypted script does not open with another key", ["-s", "main.ox"], files=ENCRYPTED_SCRIPT,
+             env={KEY_VARIABLE: SCRIPT_KEY[2:] + SCRIPT_KEY[:2]}, stdout="not loaded\n", absent=[SCRIPT_KEY[2:]],
+             stderr=["Condition ' String::md5(md5.digest) != String::md5(md5d) ' is true. returned: ERR_FILE_CORRUPT"] + NOT_LOADED),
+        Case("an encrypted script does not open without a key", ["-s", "main.ox"], files=ENCRYPTED_SCRIPT,
+             stdout="not loaded\n", stderr=["Condition ' p_key.size() != 32 ' is true. returned: ERR_INVALID_PARAMETER"] + NOT_LOADED),
+        Case("a malformed key is refused without being shown", ["-s", "main.ox"], files=ENCRYPTED_SCRIPT,
+             env={KEY_VARIABLE: SCRIPT_KEY[:62] + "zz"}, stdout="not loaded\n", absent=[SCRIPT_KEY[:62]],
+             stderr=["The script encryption key in OXBOW_SCRIPT_ENCRYPTION_KEY must be 64 hexadecimal digits.",
+                     "Condition ' p_key.size() != 32 ' is true. returned: ERR_INVALID_PARAMETER"] + NOT_LOADED),
     ]
     return table
 
@@ -311,6 +340,9 @@ def check(p_case, p_outcome, p_help):
         problems.append("stdout:\n%s\nexpected:\n%s" % (p_outcome.stdout, expected))
     if p_case.stdout_re is not None and not re.fullmatch(p_case.stdout_re, p_outcome.stdout):
         problems.append("stdout %r does not match %r" % (p_outcome.stdout, p_case.stdout_re))
+    for text in p_case.absent:
+        if text in p_outcome.stdout or text in p_outcome.stderr:
+            problems.append("the output shows %r" % text)
     if p_case.stderr is None:
         if p_outcome.stderr:
             problems.append("stderr should be empty:\n" + p_outcome.stderr)
@@ -331,6 +363,7 @@ def run_case(p_oxbow, p_case):
             with open(full, "wb") as f:
                 f.write(text if isinstance(text, bytes) else text.encode("utf-8"))
         env = fresh_environment(scratch)
+        env.update(p_case.env)
         command = [p_oxbow] + p_case.args
         cwd = os.path.join(root, p_case.cwd)
         if p_case.terminate_after is None:
