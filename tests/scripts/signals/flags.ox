@@ -69,6 +69,7 @@ func _init():
 			print(s.name, " ", names)
 
 	connect("later", self, "_on_later", ["bound"], CONNECT_DEFERRED)
+	connect("later", a, "on_moved", [], CONNECT_DEFERRED)
 	emit_signal("later")
 	print("emitted later")
 
@@ -95,3 +96,4 @@ func _idle(_delta):
 # expect stderr: Condition ' s->slot_map.has(target) ' is true. returned: ERR_INVALID_PARAMETER
 # expect stderr: Condition ' !signal_is_valid ' is true. returned: ERR_INVALID_PARAMETER
 # expect stderr: Condition ' !s ' is true.
+# expect stderr: Error calling deferred method: 'Reference::on_moved': Method expected 4 arguments, but called with 0.
