@@ -1,6 +1,7 @@
 # yield on a signal resumes with nil, the single argument or an Array of
 # them all, once; a chain of calls each waiting for the one below it
-# unwinds in order; "completed" comes once, on the first state of a call
+# unwinds in order; a loop may wait for the same signal again from inside
+# its emission; "completed" comes once, on the first state of a call
 # that yields several times; spent states, states of freed objects and
 # yields that cannot connect.
 extends SceneTree
@@ -9,6 +10,7 @@ signal none
 signal one(a)
 signal many(a, b, c)
 signal step(v)
+signal tick(v)
 
 class Holder:
 	func wait():
@@ -35,6 +37,16 @@ func top():
 	var v = yield(middle(), "completed")
 	print("top got ", v)
 	return v + 5
+
+# Waits for the same signal again from inside its emission.
+func ticks():
+	var n = 0
+	while true:
+		var v = yield(self, "tick")
+		n += 1
+		print("tick ", v)
+		if v == 2:
+			return n
 
 func twice():
 	var first = yield()
@@ -77,6 +89,12 @@ func _init():
 	print(s2.resume(3), " ", completions)
 	print("spent: ", s1.resume(1), " ", s2.resume(1))
 
+	completions = []
+	ticks().connect("completed", self, "_on_completed", ["ticks"])
+	for v in [1, 2, 3]:
+		emit_signal("tick", v)
+	print(completions, " ", get_signal_connection_list("tick").size())
+
 	var h = Holder.new()
 	var hs = h.wait()
 	print("alive: ", hs.is_valid(), " ", hs.is_valid(true))
@@ -97,6 +115,9 @@ func _init():
 # expect: False True []
 # expect: 5 [[first, 5]]
 # expect: spent: Null Null
+# expect: tick 1
+# expect: tick 2
+# expect: [[ticks, 2]] 0
 # expect: alive: True True
 # expect: freed: True False Null
 # expect: before bad yield
