@@ -607,30 +607,45 @@ bool OXScriptInstance::get(const StringName &p_name, Variant &r_ret) const {
 	return false;
 }
 
+// One `_get_property_list` entry with its optional hint and usage.
+static PropertyInfo _script_property(const Dictionary &p_entry, Variant::Type p_type, const String &p_name) {
+	PropertyInfo info;
+	info.type = p_type;
+	info.name = p_name;
+	if (p_entry.has("hint")) {
+		// A number no hint has stands for no hint.
+		const int64_t hint = p_entry["hint"];
+		info.hint = hint >= 0 && hint <= PROPERTY_HINT_IMAGE_COMPRESS_LOSSLESS ? PropertyHint(hint) : PROPERTY_HINT_NONE;
+	}
+	if (p_entry.has("hint_string")) {
+		info.hint_string = p_entry["hint_string"];
+	}
+	if (p_entry.has("usage")) {
+		info.usage = int(p_entry["usage"]);
+	}
+	return info;
+}
+
 // Appends the entries of one `_get_property_list` result; false when the
 // result is not an array.
 static bool _append_script_properties(const Variant &p_result, Vector<PropertyInfo> *p_properties) {
-	ERR_FAIL_COND_V(p_result.get_type() != Variant::ARRAY, false);
+	if (p_result.get_type() != Variant::ARRAY) {
+		return false; // the caller reports it
+	}
 	Array list = p_result;
 	for (int i = 0; i < list.size(); i++) {
 		Dictionary d = list[i];
 		ERR_CONTINUE(!d.has("name"));
 		ERR_CONTINUE(!d.has("type"));
-		PropertyInfo pinfo;
-		pinfo.type = Variant::Type(int(d["type"]));
+		// The type is checked as a number before it becomes a Variant::Type.
+		struct {
+			int64_t type; // the type number as given
+			String name; // the property name as given
+		} pinfo = { int64_t(d["type"]), String() };
 		ERR_CONTINUE(pinfo.type < 0 || pinfo.type >= Variant::VARIANT_MAX);
 		pinfo.name = d["name"];
 		ERR_CONTINUE(pinfo.name == "");
-		if (d.has("hint")) {
-			pinfo.hint = PropertyHint(int(d["hint"]));
-		}
-		if (d.has("hint_string")) {
-			pinfo.hint_string = d["hint_string"];
-		}
-		if (d.has("usage")) {
-			pinfo.usage = int(d["usage"]);
-		}
-		p_properties->push_back(pinfo);
+		p_properties->push_back(_script_property(d, Variant::Type(pinfo.type), pinfo.name));
 	}
 	return true;
 }

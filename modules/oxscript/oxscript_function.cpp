@@ -1243,7 +1243,7 @@ void OXScriptFunctionState::_refill_awaited() {
 	state.awaited_slots.clear();
 }
 
-Variant OXScriptFunctionState::_continue(const Variant &p_value) {
+Variant OXScriptFunctionState::resume(const Variant &p_value) {
 	ERR_FAIL_COND_V(!function, Variant());
 	ERR_FAIL_COND_V(!_function_still_loaded(), Variant());
 	OXScriptInstance *instance = nullptr;
@@ -1276,17 +1276,11 @@ Variant OXScriptFunctionState::_continue(const Variant &p_value) {
 		}
 	}
 	if (completed) {
-		if (first_state.is_valid()) {
-			first_state->emit_signal("completed", ret);
-		} else {
-			emit_signal("completed", ret);
-		}
+		// Always one argument, also when the result is nil.
+		const Variant *args[1] = { &ret };
+		(first_state.is_valid() ? first_state.ptr() : this)->emit_signal("completed", args, 1);
 	}
 	return ret;
-}
-
-Variant OXScriptFunctionState::resume(const Variant &p_value) {
-	return _continue(p_value);
 }
 
 Variant OXScriptFunctionState::_signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
@@ -1313,7 +1307,7 @@ Variant OXScriptFunctionState::_signal_callback(const Variant **p_args, int p_ar
 		}
 		value = all;
 	}
-	return bound->_continue(value);
+	return bound->resume(value);
 }
 
 bool OXScriptFunctionState::is_valid(bool p_extended) const {

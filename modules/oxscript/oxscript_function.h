@@ -180,7 +180,6 @@ class OXScriptFunctionState : public Reference {
 
 	bool _function_still_loaded() const;
 	void _refill_awaited();
-	Variant _continue(const Variant &p_value);
 	Variant _signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 
 protected:
