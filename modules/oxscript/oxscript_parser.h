@@ -55,7 +55,8 @@ public:
 		// classes, engine singletons, global constants, autoloads).
 		virtual bool is_global_name(const StringName &p_name) = 0;
 		// Loads the script at p_path: OK, ERR_BUSY while the script is still
-		// being loaded (a cycle), any other error when it fails to load.
+		// being loaded (a cycle) or when it did not compile, any other error
+		// when it fails to load.
 		virtual Error load_script(const String &p_path, Ref<Resource> &r_script) = 0;
 		virtual ScriptKind get_script_kind(const Ref<Resource> &p_resource) = 0;
 		// The inner class p_name of a script, or null.
