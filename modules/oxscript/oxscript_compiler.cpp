@@ -216,8 +216,8 @@ Error OXScriptCompiler::_resolve_base(OXScript *p_script, const P::ClassNode *p_
 }
 
 // A base in another file (or an inner class of one): the parser loaded and
-// compiled it. One that did not compile, or is this script itself, is
-// refused rather than linked.
+// compiled it. One that did not compile, or whose chain leads back to this
+// script (a base recompiled against it), is refused rather than linked.
 Error OXScriptCompiler::_set_script_base(OXScript *p_script, const P::ClassNode *p_class, const P::DataType &p_base) {
 	Ref<OXScript> base(Object::cast_to<OXScript>(p_base.script_type.ptr()));
 	if (base.is_null() || !base->is_valid() || base->inherits_script(p_script)) {
