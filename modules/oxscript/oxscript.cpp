@@ -431,6 +431,7 @@ void OXScript::_clear_tables() {
 	constants.clear();
 	signals.clear();
 	subclasses.clear();
+	used_scripts.clear();
 	base = Ref<OXScript>();
 	_base = nullptr;
 	native = Ref<OXScriptNativeClass>();

@@ -106,6 +106,7 @@ private:
 	OXScriptFunction *initializer = nullptr; // the _init function, if any
 	NameMap<std::vector<StringName>> signals; // declared signals and their argument names
 	NameMap<Ref<OXScript>> subclasses; // inner classes by name
+	std::vector<Ref<OXScript>> used_scripts; // scripts of other files its declared types name, kept loaded
 	StringName name; // the class name of an inner class, empty for a top script
 	bool tool = false; // the script runs in the editor too
 	bool valid = false; // the last reload or byte-code load compiled
@@ -119,6 +120,7 @@ private:
 
 	// Empties every table the compiler fills.
 	void _clear_tables();
+	void _keep_loaded(const Ref<OXScript> &p_script) { used_scripts.push_back(p_script); }
 	Variant _new(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	// Compiles a finished parse; prints failures as script errors of p_function.
 	Error _compile(const class OXScriptParser &p_parser, bool p_keep_state, const char *p_function);

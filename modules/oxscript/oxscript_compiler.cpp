@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/error_macros.h"
+#include "core/io/resource_loader.h"
 
 #include <algorithm>
 
@@ -168,17 +169,6 @@ void OXScriptCompiler::_make_scripts(OXScript *p_script, const P::ClassNode *p_c
 
 // --- Class level ---
 
-const P::ClassNode *OXScriptCompiler::_find_class_by_name(const P::ClassNode *p_from, const StringName &p_name) const {
-	for (const P::ClassNode *c = p_from; c; c = c->owner) {
-		for (const P::ClassNode *sub : c->subclasses) {
-			if (sub->name == p_name) {
-				return sub;
-			}
-		}
-	}
-	return nullptr;
-}
-
 Error OXScriptCompiler::_resolve_base(OXScript *p_script, const P::ClassNode *p_class) {
 	StringName native_name;
 	const P::ClassNode *base_class = nullptr;
@@ -187,22 +177,10 @@ Error OXScriptCompiler::_resolve_base(OXScript *p_script, const P::ClassNode *p_
 		native_name = bt.native_type;
 	} else if (bt.has_type && bt.kind == P::DataType::CLASS) {
 		base_class = bt.class_type;
+	} else if (bt.has_type && bt.kind == P::DataType::OXSCRIPT) {
+		return _set_script_base(p_script, p_class, bt);
 	} else if (!p_class->extends_used) {
 		native_name = "Reference";
-	} else if (p_class->extends_file.empty() && !p_class->extends_class.empty()) {
-		// Until the type resolution names the base: an inner class by its
-		// dotted name, or an engine class.
-		base_class = _find_class_by_name(p_class->owner ? p_class->owner : p_class, p_class->extends_class[0]);
-		for (size_t i = 1; base_class && i < p_class->extends_class.size(); i++) {
-			const P::ClassNode *next = nullptr;
-			for (const P::ClassNode *sub : base_class->subclasses) {
-				next = sub->name == p_class->extends_class[i] ? sub : next;
-			}
-			base_class = next;
-		}
-		if (!base_class && p_class->extends_class.size() == 1 && ClassDB::class_exists(p_class->extends_class[0])) {
-			native_name = p_class->extends_class[0];
-		}
 	}
 	if (base_class) {
 		auto it = class_scripts.find(base_class);
@@ -234,6 +212,19 @@ Error OXScriptCompiler::_resolve_base(OXScript *p_script, const P::ClassNode *p_
 	ERR_FAIL_COND_V(native.is_null(), ERR_BUG);
 	p_script->set_base(Ref<OXScript>());
 	p_script->set_native(native);
+	return OK;
+}
+
+// A base in another file (or an inner class of one): the parser loaded and
+// compiled it. One that did not compile, or whose chain leads back to this
+// script (a base recompiled against it), is refused rather than linked.
+Error OXScriptCompiler::_set_script_base(OXScript *p_script, const P::ClassNode *p_class, const P::DataType &p_base) {
+	Ref<OXScript> base(Object::cast_to<OXScript>(p_base.script_type.ptr()));
+	if (base.is_null() || !base->is_valid() || base->inherits_script(p_script)) {
+		_set_error("Parser bug: invalid inheritance.", p_class);
+		return ERR_BUG;
+	}
+	p_script->set_base(base);
 	return OK;
 }
 
@@ -302,19 +293,22 @@ Error OXScriptCompiler::_parse_class_level(OXScript *p_script, const P::ClassNod
 	return OK;
 }
 
+bool OXScriptCompiler::_is_compiling(const OXScript *p_script) const {
+	for (const auto &entry : class_scripts) {
+		if (entry.second == p_script) {
+			return true;
+		}
+	}
+	return false;
+}
+
 bool OXScriptCompiler::_convert_type(const P::DataType &p_in, OXScriptDataType &r_out, const P::ClassNode *p_class) {
 	r_out = OXScriptDataType();
 	if (!p_in.has_type) {
 		return true;
 	}
 	r_out.has_type = true;
-	P::DataType::Kind kind = p_in.kind;
-	const P::ClassNode *class_type = p_in.class_type;
-	if (kind == P::DataType::UNRESOLVED) {
-		class_type = _find_class_by_name(p_class, p_in.native_type);
-		kind = class_type ? P::DataType::CLASS : ClassDB::class_exists(p_in.native_type) ? P::DataType::NATIVE : P::DataType::UNRESOLVED;
-	}
-	switch (kind) {
+	switch (p_in.kind) {
 		case P::DataType::BUILTIN:
 			r_out.kind = OXScriptDataType::BUILTIN;
 			r_out.builtin_type = p_in.builtin_type;
@@ -324,12 +318,26 @@ bool OXScriptCompiler::_convert_type(const P::DataType &p_in, OXScriptDataType &
 			r_out.native_type = p_in.native_type;
 			return true;
 		case P::DataType::CLASS: {
-			auto it = class_scripts.find(class_type);
+			auto it = class_scripts.find(p_in.class_type);
 			if (it == class_scripts.end()) {
 				return false;
 			}
 			r_out.kind = OXScriptDataType::OXSCRIPT;
 			r_out.script_type = it->second;
+			return true;
+		}
+		case P::DataType::OXSCRIPT: {
+			// A script of another file: the type holds no count, so the
+			// script being compiled keeps it loaded.
+			OXScript *script = Object::cast_to<OXScript>(p_in.script_type.ptr());
+			if (!script) {
+				return false;
+			}
+			r_out.kind = OXScriptDataType::OXSCRIPT;
+			r_out.script_type = script;
+			if (!_is_compiling(script)) {
+				class_scripts.at(p_class)->_keep_loaded(Ref<OXScript>(script));
+			}
 			return true;
 		}
 		default:
@@ -736,8 +744,29 @@ int OXScriptCompiler::_parse_identifier(CodeGen &cg, const P::IdentifierNode *p_
 	if (global >= 0) {
 		return addr(ADDR_TYPE_GLOBAL, global);
 	}
+	if (ScriptServer::is_global_class(name)) {
+		return _parse_global_class(cg, p_id);
+	}
 	_set_error("Identifier not found: " + String(name), p_id);
 	return -1;
+}
+
+// A global class name: its script, loaded now, is a constant of the function.
+int OXScriptCompiler::_parse_global_class(CodeGen &cg, const P::IdentifierNode *p_id) {
+	const P::ClassNode *top = cg.class_node;
+	while (top->owner) {
+		top = top->owner;
+	}
+	if (top->classname_used && top->name == p_id->name) {
+		_set_error("Using own name in class file is not allowed (creates a cyclic reference)", p_id);
+		return -1;
+	}
+	Ref<Resource> script = ResourceLoader::load(ScriptServer::get_global_class_path(p_id->name));
+	if (script.is_null()) {
+		_set_error("Can't load global class " + String(p_id->name) + ", cyclic reference?", p_id);
+		return -1;
+	}
+	return addr(ADDR_TYPE_LOCAL_CONSTANT, cg.add_constant(Variant(script.get_ref_ptr())));
 }
 
 bool OXScriptCompiler::_parse_arguments(CodeGen &cg, const std::vector<P::Node *> &p_nodes, size_t p_from, std::vector<int> &r_args, int &r_level) {

@@ -63,9 +63,11 @@ class OXScriptCompiler {
 	void _make_scripts(OXScript *p_script, const P::ClassNode *p_class);
 	Error _parse_class_level(OXScript *p_script, const P::ClassNode *p_class);
 	Error _resolve_base(OXScript *p_script, const P::ClassNode *p_class);
-	const P::ClassNode *_find_class_by_name(const P::ClassNode *p_from, const StringName &p_name) const;
+	Error _set_script_base(OXScript *p_script, const P::ClassNode *p_class, const P::DataType &p_base);
 	Error _parse_class_blocks(OXScript *p_script, const P::ClassNode *p_class);
 	Error _parse_function(OXScript *p_script, const P::ClassNode *p_class, const P::FunctionNode *p_func, bool p_for_ready);
+	// Whether p_script is one of the classes of this compilation.
+	bool _is_compiling(const OXScript *p_script) const;
 	bool _convert_type(const P::DataType &p_in, OXScriptDataType &r_out, const P::ClassNode *p_class);
 
 	bool _parse_block(CodeGen &cg, const P::BlockNode *p_block, int p_level, int p_break = -1, int p_continue = -1);
@@ -75,6 +77,7 @@ class OXScriptCompiler {
 
 	int _parse_expression(CodeGen &cg, const P::Node *p_node, int &r_level, bool p_root = false);
 	int _parse_identifier(CodeGen &cg, const P::IdentifierNode *p_id, int &r_level);
+	int _parse_global_class(CodeGen &cg, const P::IdentifierNode *p_id);
 	int _parse_operator(CodeGen &cg, const P::OperatorNode *p_op, int &r_level, bool p_root);
 	int _parse_call(CodeGen &cg, const P::OperatorNode *p_op, int &r_level, bool p_root);
 	int _parse_constant(CodeGen &cg, const Variant &p_value, int &r_level);

@@ -6,6 +6,7 @@
 #include "core/error_macros.h"
 #include "core/io/resource_loader.h"
 #include "core/node_path.h"
+#include "core/script_language.h"
 #include "modules/oxscript/oxscript_functions.h"
 
 #include <cmath>
@@ -761,9 +762,8 @@ OXScriptParser::Node *OXScriptParser::_parse_yield(Node *p_parent, bool p_static
 }
 
 // The resource is loaded now and becomes a constant. Only paths inside the
-// project ("res://") are loaded: a script cannot pull in other files.
-// STAND-IN: a preloaded script is not yet checked for having compiled;
-// that needs the Script class.
+// project ("res://") are loaded: a script cannot pull in other files. A
+// script that did not compile (or is still compiling: a cycle) is refused.
 OXScriptParser::Node *OXScriptParser::_parse_preload() {
 	tokenizer->advance();
 	if (tokenizer->get_token() != TK::TK_LPAREN) {
@@ -795,6 +795,11 @@ OXScriptParser::Node *OXScriptParser::_parse_preload() {
 	}
 	if (res.is_null()) {
 		_set_error("Can't preload resource at path: " + path);
+		return nullptr;
+	}
+	Script *script = Object::cast_to<Script>(res.ptr());
+	if (script && !script->is_valid()) {
+		_set_error("Could not fully preload the script, possible cyclic reference or compilation error.");
 		return nullptr;
 	}
 	tokenizer->advance();

@@ -59,7 +59,8 @@ public:
 		// for every other name (and for all names unless overridden).
 		virtual bool get_global_constant(const StringName &, Variant &) { return false; }
 		// Loads the script at p_path: OK, ERR_BUSY while the script is still
-		// being loaded (a cycle), any other error when it fails to load.
+		// being loaded (a cycle) or when it did not compile, any other error
+		// when it fails to load.
 		virtual Error load_script(const String &p_path, Ref<Resource> &r_script) = 0;
 		virtual ScriptKind get_script_kind(const Ref<Resource> &p_resource) = 0;
 		// The inner class p_name of a script, or null.

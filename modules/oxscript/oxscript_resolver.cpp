@@ -78,8 +78,15 @@ Error OXScriptResolver::load_script(const String &p_path, Ref<Resource> &r_scrip
 	if (err == ERR_CYCLIC_LINK) {
 		return ERR_BUSY;
 	}
-	if (res.is_null() || !Object::cast_to<Script>(res.ptr())) {
+	Script *script = Object::cast_to<Script>(res.ptr());
+	if (!script) {
 		return err != OK ? err : ERR_INVALID_DATA;
+	}
+	// The loader caches a script before compiling it, so a script met again
+	// while it compiles (a cycle) comes back still invalid; so does one that
+	// failed to compile. Neither can be used.
+	if (!script->is_valid()) {
+		return ERR_BUSY;
 	}
 	r_script = res;
 	return OK;

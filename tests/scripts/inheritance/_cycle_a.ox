@@ -1,0 +1,1 @@
+extends "_cycle_b.ox"

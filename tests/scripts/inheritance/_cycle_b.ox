@@ -1,0 +1,1 @@
+extends "res://_cycle_a.ox"

@@ -1,0 +1,5 @@
+class A extends B:
+	var a = 1
+
+class B extends A:
+	var b = 2

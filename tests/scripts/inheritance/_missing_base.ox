@@ -1,0 +1,1 @@
+extends "res://_nowhere.ox"

@@ -1,0 +1,1 @@
+const B = preload("_preload_cycle_b.ox")

@@ -1,0 +1,1 @@
+const A = preload("_preload_cycle_a.ox")

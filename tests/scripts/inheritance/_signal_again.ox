@@ -1,0 +1,3 @@
+extends "_shape.ox"
+
+signal changed

@@ -1,0 +1,2 @@
+func f():
+	return Unlisted
