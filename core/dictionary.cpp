@@ -12,10 +12,20 @@
 struct DictionaryKeyHasher {
 	static uint32_t hash(const Variant &p_key) {
 		if (p_key.get_type() == Variant::INT) {
-			uint64_t v = uint64_t(int64_t(p_key));
-			return uint32_t(v ^ (v >> 32) * 0x9e3779b9u);
+			return int_key_hash(uint64_t(int64_t(p_key)));
 		}
 		return p_key.hash();
+	}
+
+	// The low half as it is, with the high half spread by a multiply mixed
+	// in. For a fixed high half this is one-to-one on the low half, so small
+	// keys, positive (high half 0) or negative (all ones), never share a
+	// hash. Folding the halves together before multiplying would give n and
+	// -n - 1 the same hash.
+	static uint32_t int_key_hash(uint64_t p_value) {
+		const uint32_t low = uint32_t(p_value);
+		const uint32_t high = uint32_t(p_value >> 32);
+		return low ^ (high * 0x9e3779b9u);
 	}
 };
 

@@ -64,9 +64,11 @@ static void _array_pairs(const Array &p_values, Vector<FormatPair> &r_pairs) {
 	}
 }
 
+// Taking the texts of keys and values runs no script code, so the
+// dictionary cannot change under the walk.
 static void _dictionary_pairs(const Dictionary &p_values, Vector<FormatPair> &r_pairs) {
-	for (const Variant *key = p_values.next(); key; key = p_values.next(key)) {
-		r_pairs.push_back(_keyed_pair(*key, p_values[*key]));
+	for (const Dictionary::Entry &e : p_values) {
+		r_pairs.push_back(_keyed_pair(e.key(), e.value()));
 	}
 }
 

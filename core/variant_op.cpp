@@ -2084,6 +2084,10 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 	}
 	switch (type) {
 		case DICTIONARY: {
+			// The iterator is the current key, looked up again at each step:
+			// the loop body may change the dictionary, and a held position
+			// would not survive the erasure of its pair. A loop whose current
+			// key was erased ends; keys added meanwhile are visited.
 			const Variant *next = _get<DICTIONARY>(*this).next(&r_iter);
 			if (!next) {
 				return false;

@@ -1,5 +1,6 @@
 #include "main/main.h"
 
+#include "core/autoload_setting.h"
 #include "core/class_db.h"
 #include "core/engine.h"
 #include "core/error_macros.h"
@@ -823,34 +824,24 @@ static Node *make_autoload_node(const Ref<Resource> &p_res) {
 // order of the settings. A name marked global is a script global from the
 // start (null until its node exists).
 static void add_autoloads(SceneTree *p_tree) {
-	Vector<PropertyInfo> props;
-	ProjectSettings::get_singleton()->get_property_list(&props);
-	std::vector<std::pair<String, String>> entries; // (name, value)
-	for (int i = 0; i < props.size(); i++) {
-		String key = props[i].name;
-		if (key.begins_with("autoload/")) {
-			entries.push_back({ key.get_slicec('/', 1), GLOBAL_GET(key) });
-		}
-	}
-	for (const auto &e : entries) {
-		if (e.second.begins_with("*")) {
-			add_script_global(e.first, Variant());
+	const std::vector<AutoloadSetting> autoloads = AutoloadSetting::list();
+	for (const AutoloadSetting &a : autoloads) {
+		if (a.global) {
+			add_script_global(a.name, Variant());
 		}
 	}
 	std::vector<Node *> nodes;
-	for (const auto &e : entries) {
-		bool global = e.second.begins_with("*");
-		String path = global ? e.second.substr(1, e.second.length() - 1) : e.second;
-		Ref<Resource> res = ResourceLoader::load(path);
+	for (const AutoloadSetting &a : autoloads) {
+		Ref<Resource> res = ResourceLoader::load(a.path);
 		ERR_CONTINUE(res.is_null());
 		Node *n = make_autoload_node(res);
 		if (!n) {
 			continue;
 		}
-		n->set_name(e.first);
+		n->set_name(a.name);
 		nodes.push_back(n);
-		if (global) {
-			add_script_global(e.first, n);
+		if (a.global) {
+			add_script_global(a.name, n);
 		}
 	}
 	for (Node *n : nodes) {

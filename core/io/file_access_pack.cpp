@@ -68,23 +68,41 @@ void PackedData::add_path(const String &p_pack_path, const String &p_path, uint6
 	}
 }
 
-void PackedData::_add_to_tree(const String &p_path) {
-	String rest = p_path.begins_with("res://") ? p_path.substr(6) : p_path;
-	PackedDir *dir = root.get();
-	int slash = rest.rfind("/");
-	if (slash >= 0) {
-		for (const String &name : rest.left(slash).split("/")) {
-			std::unique_ptr<PackedDir> &sub = dir->subdirs[name];
-			if (!sub) {
-				sub = std::make_unique<PackedDir>();
-				sub->name = name;
-				sub->parent = dir;
+// The directories the parts of a path before its last lead through, from
+// the root down, as an open of the path on disk would walk them: empty and
+// "." parts name no directory and ".." undoes the part before it (the index
+// reader refuses paths that climb above "res://").
+static std::vector<String> directory_names(const Vector<String> &p_parts) {
+	std::vector<String> names;
+	for (int i = 0; i + 1 < p_parts.size(); i++) {
+		const String &part = p_parts[i];
+		if (part == "..") {
+			if (!names.empty()) {
+				names.pop_back();
 			}
-			dir = sub.get();
+		} else if (!part.empty() && part != ".") {
+			names.push_back(part);
 		}
 	}
-	String file = rest.substr(slash + 1);
-	if (!file.empty()) {
+	return names;
+}
+
+// The last part of the path is the file's name unless it is empty, "." or "..".
+void PackedData::_add_to_tree(const String &p_path) {
+	String rest = p_path.begins_with("res://") ? p_path.substr(6) : p_path;
+	const Vector<String> parts = rest.split("/");
+	PackedDir *dir = root.get();
+	for (const String &name : directory_names(parts)) {
+		std::unique_ptr<PackedDir> &sub = dir->subdirs[name];
+		if (!sub) {
+			sub = std::make_unique<PackedDir>();
+			sub->name = name;
+			sub->parent = dir;
+		}
+		dir = sub.get();
+	}
+	const String &file = parts[parts.size() - 1];
+	if (!file.empty() && file != "." && file != "..") {
 		dir->files.insert(file);
 	}
 }

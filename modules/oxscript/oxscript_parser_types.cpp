@@ -64,13 +64,15 @@ bool native_has_member(const StringName &p_class, const StringName &p_name) {
 	return constant || ClassDB::has_property(p_class, p_name);
 }
 
-// A default value of a type, on which operators are tried.
+// A default value of a type, on which operators are tried. Object types
+// get a fresh object that lives as long as the value: a stand-in kept for
+// the whole run would outlive the object registry at shutdown.
 Variant default_value_of(const DT &p_type) {
 	if (p_type.kind == DT::BUILTIN && !p_type.is_meta_type) {
 		Variant::CallError ce;
 		return Variant::construct(p_type.builtin_type, nullptr, 0, ce);
 	}
-	static Ref<Reference> object = memnew(Reference);
+	Ref<Reference> object = memnew(Reference);
 	return Variant(object.get_ref_ptr());
 }
 

@@ -1,29 +1,16 @@
 #include "modules/oxscript/oxscript_resolver.h"
 
+#include "core/autoload_setting.h"
 #include "core/global_constants.h"
 #include "core/io/resource_loader.h"
-#include "core/project_settings.h"
 #include "core/script_language.h"
 #include "modules/oxscript/oxscript.h"
 
 namespace {
 
-// The path an "autoload/<name>" setting names, without the "*" that marks
-// a global; empty when there is no such autoload.
-String autoload_path(const StringName &p_name) {
-	ProjectSettings *settings = ProjectSettings::get_singleton();
-	String key = "autoload/" + String(p_name);
-	if (!settings || !settings->has_setting(key)) {
-		return String();
-	}
-	String path = settings->get(key);
-	return path.begins_with("*") ? path.substr(1, path.length() - 1) : path;
-}
-
-bool is_global_autoload(const StringName &p_name) {
-	ProjectSettings *settings = ProjectSettings::get_singleton();
-	String key = "autoload/" + String(p_name);
-	return settings && settings->has_setting(key) && String(settings->get(key)).begins_with("*");
+// The setting "autoload/<p_name>" when it marks a global.
+bool find_global_autoload(const StringName &p_name, AutoloadSetting &r_autoload) {
+	return AutoloadSetting::find(p_name, r_autoload) && r_autoload.global;
 }
 
 } // namespace
@@ -37,12 +24,15 @@ bool OXScriptResolver::get_global_class_path(const StringName &p_name, String &r
 }
 
 bool OXScriptResolver::get_autoload_script_path(const StringName &p_name, String &r_path) {
-	String path = autoload_path(p_name);
-	String ext = path.get_extension().to_lower();
-	if (!is_global_autoload(p_name) || (ext != "ox" && ext != "oxc")) {
+	AutoloadSetting autoload;
+	if (!find_global_autoload(p_name, autoload)) {
 		return false;
 	}
-	r_path = path;
+	String ext = autoload.path.get_extension().to_lower();
+	if (ext != "ox" && ext != "oxc") {
+		return false;
+	}
+	r_path = autoload.path;
 	return true;
 }
 
@@ -51,7 +41,8 @@ bool OXScriptResolver::is_global_name(const StringName &p_name) {
 	if (language && (language->get_global_index(p_name) >= 0 || language->has_named_global(p_name))) {
 		return true;
 	}
-	return is_global_autoload(p_name);
+	AutoloadSetting autoload;
+	return find_global_autoload(p_name, autoload);
 }
 
 bool OXScriptResolver::get_global_constant(const StringName &p_name, Variant &r_value) {

@@ -216,11 +216,48 @@ def mkpack_cases():
 
 # --- Running shipped projects ---
 
+# Lists folders inside the pack and reads past the end of a packed file,
+# through the script-facing Directory and File.
+WALK_SCRIPT = """extends SceneTree
+
+func listing(path):
+	var d = Directory.new()
+	if d.open(path) != 0:
+		return "cannot open " + path
+	d.list_dir_begin(true)
+	var names = []
+	var name = d.get_next()
+	while name != "":
+		names.append(name + ("/" if d.current_is_dir() else ""))
+		name = d.get_next()
+	return names
+
+func _init():
+	print(listing("res://data"), " ", listing("res://data/deep"))
+	var f = File.new()
+	f.open("res://data/ten.bin", File.READ)
+	f.seek(7)
+	var tail = f.get_buffer(8)
+	print(tail.get_string_from_ascii(), " ", f.eof_reached(), " ", f.get_error())
+	print(f.get_buffer(1).size(), " ", f.get_8(), " ", f.eof_reached())
+	f.seek_end(-1)
+	print(f.eof_reached(), " ", f.get_8())
+	quit()
+"""
+WALK_FILES = {"walk.ox": WALK_SCRIPT, "data/ten.bin": b"0123456789", "data/y.txt": "y", "data/deep/z.txt": "z"}
+WALK_OUTPUT = "[deep/, ten.bin, y.txt] [z.txt]\n789 True 18\n0 0 True\nFalse 57\n"
+
+
 def shipping_cases():
     inside = OVERRIDE.replace("MarkOverride", "MarkInside")
     return [
         Case("a standalone pack with --main-pack", project("proj", RUNS), [["{mkpack}", "proj", "game.pck"]],
              ["{oxbow}", "--main-pack", "../game.pck", "--quit"], cwd="run"),
+        # Run from an empty folder, so nothing can come from files on disk.
+        Case("a script lists folders and reads past a file's end inside the pack",
+             project("proj", "[application]\n\nconfig/name=\"packed\"\n", **WALK_FILES),
+             [["{mkpack}", "proj", "game.pck"]], ["{oxbow}", "--main-pack", "../game.pck", "-s", "res://walk.ox"],
+             cwd="run", stdout=WALK_OUTPUT),
         Case("a pack appended to a copy of the executable runs alone", project("proj", RUNS),
              [["{mkpack}", "--embed", "{oxbow}", "proj", "bin/server"]], ["{root}/bin/server", "--quit"], cwd="run"),
         Case("--main-pack names an executable with a pack", project("proj", marked("Appended")),

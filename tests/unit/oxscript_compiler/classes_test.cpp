@@ -2,6 +2,7 @@
 // functions, default and typed arguments.
 
 #include "compiler_test_util.h"
+#include "core/object_db.h"
 
 namespace {
 
@@ -78,12 +79,18 @@ TEST(CompilerClasses, DefaultArguments) {
 	EXPECT_EQ(s.last_error, Variant::CallError::CALL_TOO_FEW_ARGUMENTS);
 }
 
+// Typing `o == null` tries the operator on a stand-in object, which must
+// not outlive the compile.
 TEST(CompilerClasses, TypedArguments) {
-	Compiled s("func g(a: int, o: Reference = null):\n\treturn [a, typeof(a) == 2, o == null]\n");
-	ASSERT_EQ(s.err, OK) << s.error.utf8().get_data();
-	EXPECT_EQ(text(s.call("g", 2.75)), "[2, True, True]");
-	s.call("g", "x");
-	EXPECT_EQ(s.last_error, Variant::CallError::CALL_INVALID_ARGUMENT);
+	const int objects_before = ObjectDB::get_object_count();
+	{
+		Compiled s("func g(a: int, o: Reference = null):\n\treturn [a, typeof(a) == 2, o == null]\n");
+		ASSERT_EQ(s.err, OK) << s.error.utf8().get_data();
+		EXPECT_EQ(text(s.call("g", 2.75)), "[2, True, True]");
+		s.call("g", "x");
+		EXPECT_EQ(s.last_error, Variant::CallError::CALL_INVALID_ARGUMENT);
+	}
+	EXPECT_EQ(ObjectDB::get_object_count(), objects_before);
 }
 
 // Parts of values reached through members, locals, engine properties and

@@ -236,6 +236,44 @@ TEST_F(Packs, PathTwiceInOneIndex) {
 	EXPECT_EQ(names, (std::vector<std::string>{ "x" }));
 }
 
+// Every name below the current directory of p_da, directories with a
+// trailing "/", depth first in listing order. A directory that cannot be
+// entered (an empty or "." name) would repeat for ever: the walk stops deep
+// down.
+void list_tree(DirAccess *p_da, const std::string &p_prefix, std::vector<std::string> &r_names) {
+	if (p_prefix.size() > 32) {
+		r_names.push_back(p_prefix + "...");
+		return;
+	}
+	std::vector<std::pair<std::string, bool>> entries;
+	p_da->list_dir_begin();
+	for (String n = p_da->get_next(); !n.empty(); n = p_da->get_next()) {
+		entries.push_back({ str(n), p_da->current_is_dir() });
+	}
+	for (const auto &[name, is_dir] : entries) {
+		r_names.push_back(p_prefix + name + (is_dir ? "/" : ""));
+		if (is_dir) {
+			ASSERT_EQ(p_da->change_dir(String(name.c_str())), OK);
+			list_tree(p_da, p_prefix + name + "/", r_names);
+			ASSERT_EQ(p_da->change_dir(".."), OK);
+		}
+	}
+}
+
+// Runs of "/" and "." or ".." parts in packed paths list where they lead,
+// with no empty or dot-named directories; opens still take the exact text.
+TEST_F(Packs, UntidyPathsListWhereTheyLead) {
+	const std::vector<RawEntry> entries = { { "res://a//b.txt", "b" }, { "res://.//c/./d", "d" }, { "res://e/../f", "f" }, { "res://g/h/..", "-" } };
+	ASSERT_EQ(packs.add_pack(write("p.pck", raw_pack(entries))), OK);
+	std::unique_ptr<DirAccess> da(DirAccess::create(DirAccess::ACCESS_RESOURCES));
+	ASSERT_TRUE(da);
+	std::vector<std::string> names;
+	list_tree(da.get(), "", names);
+	EXPECT_EQ(names, (std::vector<std::string>{ "a/", "a/b.txt", "c/", "c/d", "g/", "g/h/", "f" }));
+	EXPECT_EQ(read_all("res://a//b.txt"), "b");
+	EXPECT_EQ(read_all("res://e/../f"), "f");
+}
+
 TEST_F(Packs, DirectoryListingAndChangeDir) {
 	ASSERT_EQ(packs.add_pack(write("p.pck", raw_pack({ { "res://top.txt", "t" }, { "res://b/x", "x" }, { "res://a/y", "y" }, { "res://a/c/z", "z" } }))), OK);
 	std::unique_ptr<DirAccess> da(DirAccess::create(DirAccess::ACCESS_RESOURCES));
