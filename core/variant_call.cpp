@@ -12,6 +12,7 @@
 #include "core/io/compression.h"
 #include "core/method_info.h"
 #include "core/object.h"
+#include "core/resource.h"
 #include "core/type_info.h"
 #include "core/variant.h"
 #include "core/variant_format.h"
@@ -1179,9 +1180,22 @@ static String _call_error_reason(const Variant **p_argptrs, int p_argcount, cons
 	return String();
 }
 
+// The class part of a call error: the object's class, then the file name of
+// its script in brackets when the script was loaded from a resource path.
+static String _call_error_class(Object *p_base) {
+	if (!p_base) {
+		return "null";
+	}
+	String name = p_base->get_class();
+	const Resource *script = Object::cast_to<Resource>(p_base->get_script().get_reference());
+	if (script && script->get_path().is_resource_file()) {
+		name += "(" + script->get_path().get_file() + ")";
+	}
+	return name;
+}
+
 String Variant::get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const CallError &ce) {
-	const String class_name = p_base ? p_base->get_class() : String("null");
-	return "'" + class_name + "::" + String(p_method) + "': " + _call_error_reason(p_argptrs, p_argcount, ce);
+	return "'" + _call_error_class(p_base) + "::" + String(p_method) + "': " + _call_error_reason(p_argptrs, p_argcount, ce);
 }
 
 // --- Registration ---

@@ -35,6 +35,7 @@ func _on_later(what):
 func _init():
 	connect("moved", a, "on_moved", ["t", 9])
 	connect("moved", b, "on_moved", ["u"])
+	connect("moved", self, "_on_later") # a script from a file is named in the error
 	emit_signal("moved", 1, 2)
 	connect("typed", a, "on_typed")
 	emit_signal("typed", 2.5)
@@ -91,6 +92,7 @@ func _idle(_delta):
 # expect: emitted later
 # expect: deferred bound
 # expect stderr: Error calling method from signal 'moved': 'Reference::on_moved': Method expected 4 arguments, but called with 3.
+# expect stderr: Error calling method from signal 'moved': 'SceneTree(flags.ox)::_on_later': Method expected 1 arguments, but called with 2.
 # expect stderr: Error calling method from signal 'typed': 'Reference::on_typed': Cannot convert argument 1 from String to int.
 # expect stderr: Error calling method from signal 'once': 'Reference::on_any': Method expected 1 arguments, but called with 2.
 # expect stderr: Condition ' s->slot_map.has(target) ' is true. returned: ERR_INVALID_PARAMETER
