@@ -600,6 +600,7 @@ private:
 	DataType _reduce_assignment(OperatorNode *p_op);
 	DataType _member_type(const DataType &p_base, const StringName &p_name) const;
 	DataType _method_return_type(const DataType &p_base, const StringName &p_name) const;
+	bool _is_own_path(const String &p_path) const;
 	bool _lookup_global(const StringName &p_name, int p_line, DataType &r_type);
 	DataType _get_operation_type(Variant::Operator p_op, const DataType &p_a, const DataType &p_b, bool &r_valid) const;
 };

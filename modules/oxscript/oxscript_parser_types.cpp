@@ -328,6 +328,11 @@ bool OXScriptParser::_resolve_type(DataType &r_type, int p_line) {
 	}
 	String path;
 	if (resolver && resolver->get_global_class_path(name, path)) {
+		if (_is_own_path(path)) {
+			// The script's own class name as a type is the class being parsed.
+			r_type = class_type(head);
+			return true;
+		}
 		Ref<Resource> script;
 		Error err = resolver->load_script(path, script);
 		if (err == ERR_BUSY) {
@@ -485,12 +490,22 @@ P::DataType OXScriptParser::_method_return_type(const DataType &p_base, const St
 	return DataType();
 }
 
+// Whether a global class path names the script being parsed.
+bool OXScriptParser::_is_own_path(const String &p_path) const {
+	return !self_path.empty() && p_path == self_path;
+}
+
 // A name found outside the class: a global class, an autoloaded singleton,
 // a language global or a native class. Sets the error of a script that
 // does not load; false (no error) when the name is unknown.
 bool OXScriptParser::_lookup_global(const StringName &p_name, int p_line, DataType &r_type) {
 	String path;
 	if (resolver && resolver->get_global_class_path(p_name, path)) {
+		if (_is_own_path(path)) {
+			// Left untyped: the compiler refuses the script's own name in code.
+			r_type = DataType();
+			return true;
+		}
 		Ref<Resource> script;
 		Error err = resolver->load_script(path, script);
 		if (err == ERR_BUSY) {

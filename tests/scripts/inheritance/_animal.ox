@@ -10,3 +10,8 @@ func speak():
 
 static func kingdom():
 	return "animalia"
+
+# The class's own name works as a type inside its file.
+func take_sound(other: Animal) -> Animal:
+	sound = other.sound
+	return self

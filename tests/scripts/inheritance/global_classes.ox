@@ -20,6 +20,7 @@ func _init():
 	print(pet.speak())
 	set("pet", null)
 	print(pet)
+	print(Animal.new().take_sound(d).sound)
 	print(ProjectSettings.has_setting("_global_script_classes"), " ", Dog.get_base_script() == Animal)
 	quit()
 # expect: dog says woof 4 True True False animalia
@@ -27,4 +28,5 @@ func _init():
 # expect: True
 # expect: puppy, dog says woof
 # expect: Null
+# expect: woof
 # expect: True True
