@@ -667,6 +667,19 @@ OXScriptParser::Node *OXScriptParser::_parse_dollar_path() {
 	return call;
 }
 
+// Whether the tokens are "Object" "." name "(" where the name is no integer
+// constant of the class: a method call on the class handle, not a member of
+// the built-in type.
+bool OXScriptParser::_is_object_class_call() {
+	if (tokenizer->get_token_type() != Variant::OBJECT || tokenizer->get_token(1) != TK::TK_PERIOD ||
+			!tokenizer->is_token_literal(2, false) || tokenizer->get_token(3) != TK::TK_LPAREN) {
+		return false;
+	}
+	bool constant = false;
+	ClassDB::get_integer_constant("Object", tokenizer->get_token_literal(2), &constant);
+	return !constant;
+}
+
 // A built-in type word followed by "." and a constant or constant method.
 OXScriptParser::Node *OXScriptParser::_parse_built_in_type_member(bool p_static, bool p_parsing_constant) {
 	Variant::Type bi_type = tokenizer->get_token_type();
@@ -880,6 +893,15 @@ OXScriptParser::Node *OXScriptParser::_parse_operand(Node *p_parent, bool p_stat
 			return self;
 		}
 		case TK::TK_BUILT_IN_TYPE: {
+			if (_is_object_class_call()) {
+				// "Object.new()" and the like: a call on the native class
+				// handle named Object, parsed as a call on that global.
+				IdentifierNode *id = alloc_node<IdentifierNode>();
+				id->name = "Object";
+				id->declared_block = current_block;
+				tokenizer->advance();
+				return id;
+			}
 			if (tokenizer->get_token(1) == TK::TK_PERIOD) {
 				return _parse_built_in_type_member(p_static, p_parsing_constant);
 			}

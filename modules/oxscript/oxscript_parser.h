@@ -550,6 +550,7 @@ private:
 	Node *_parse_array(Node *p_parent, bool p_static, bool p_parsing_constant);
 	Node *_parse_dictionary(Node *p_parent, bool p_static, bool p_parsing_constant);
 	Node *_parse_dollar_path();
+	bool _is_object_class_call();
 	Node *_parse_built_in_type_member(bool p_static, bool p_parsing_constant);
 	Node *_parse_yield(Node *p_parent, bool p_static, bool p_parsing_constant);
 	Node *_parse_preload();

@@ -70,7 +70,9 @@ Variant default_value_of(const DT &p_type) {
 		Variant::CallError ce;
 		return Variant::construct(p_type.builtin_type, nullptr, 0, ce);
 	}
-	static Ref<Reference> object = memnew(Reference);
+	// A fresh object each time: one kept for the whole run would outlive
+	// the object registry and be reported as leaked at exit.
+	Ref<Reference> object = memnew(Reference);
 	return Variant(object.get_ref_ptr());
 }
 
