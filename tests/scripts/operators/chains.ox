@@ -1,7 +1,14 @@
 # Index and attribute chains: reading through several levels, and writing
 # into a value type held inside containers, members and native properties,
-# where each level is written back to its parent.
+# where each level is written back to its parent. A compound assignment
+# works out its target's indexes once, for the read and the write alike.
 extends SceneTree
+
+var index_calls = 0
+
+func next_index():
+	index_calls += 1
+	return index_calls - 1
 
 class Holder:
 	var v = Vector2(1, 2)
@@ -37,6 +44,9 @@ func _init():
 	var colors = PoolVector2Array([Vector2(1, 1)])
 	colors[0] = colors[0] * 3
 	print(text, " ", colors[0], " ", [10, 20][1], " ", {"a": [5]}["a"][0])
+	var counts = [10, 20]
+	counts[next_index()] += 5
+	print(counts, " ", index_calls)
 	var named = Named.new()
 	named.name = "a"
 	print(named.rename(), " ", named.name)
@@ -45,4 +55,5 @@ func _init():
 # expect: (9, 2) [(0, 3), {k:(4, 0)}] (20, 5) (9, -1)
 # expect: [[1, 2], [20, 4]] {deep:{list:[set, 7]}} 7 4
 # expect: aXc (3, 3) 20 5
+# expect: [15, 20] 1
 # expect: a_b_c a_b_c
