@@ -8,6 +8,17 @@ const WORDS = ["a", "b"]
 const PAIR = {"k": AREA}
 enum {ZERO, FIVE = 5, SIX}
 enum Dir {UP, DOWN = 10, LEFT}
+enum {AFTER_AREA = AREA, NEXT}
+const TYPED: int = 5
+const INFERRED := 2.5
+const FROM_ENUMS = Dir.DOWN + NEXT
+const FORMATTED = "n=%d" % AREA
+
+class Inner:
+	const DOUBLED = AREA * 2
+
+	func total():
+		return DOUBLED + NEXT
 
 var member_typed: float = 2
 var member_inferred := "text"
@@ -32,6 +43,7 @@ func _init():
 	print(member_typed, " ", member_inferred)
 	print(AREA, " ", WORDS, " ", PAIR, " ", ZERO, " ", FIVE, " ", SIX)
 	print(Dir.keys(), " ", Dir.values(), " ", Dir.DOWN, " ", Dir.LEFT)
+	print(AFTER_AREA, " ", NEXT, " ", TYPED, " ", INFERRED, " ", FROM_ENUMS, " ", FORMATTED, " ", Inner.DOUBLED, " ", Inner.new().total())
 	print(nothing(), " ", only_pass())
 	var calls = []
 	assert(counted(calls))
@@ -49,6 +61,7 @@ func _init():
 # expect: 2 text
 # expect: 13 [a, b] {k:13} 0 5 6
 # expect: [UP, DOWN, LEFT] [0, 10, 11] 10 11
+# expect: 13 14 5 2.5 24 n=13 26 40
 # expect: Null Null
 # expect: []
 # expect: one-line if
