@@ -797,12 +797,13 @@ Variant OXScriptFunction::_run(Frame &f) {
 					}
 				}
 				if (!_operate_fast(op, a, b, dst)) {
+					// Evaluated into a fresh value: a failed operator leaves nil,
+					// not what the slot held before, or what it produced (the
+					// message of a failed string format).
 					bool valid;
-					Variant::evaluate(Variant::Operator(op), *a, *b, *dst, valid);
-					if (!valid) {
-						// A failed operator leaves nil, not what the slot held before.
-						*dst = Variant();
-					}
+					Variant result;
+					Variant::evaluate(Variant::Operator(op), *a, *b, result, valid);
+					*dst = std::move(result);
 				}
 				// An assignment of the result, as `x = x op y` makes, runs here
 				// without a dispatch of its own.

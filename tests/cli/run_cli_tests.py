@@ -185,6 +185,107 @@ BAD_VALUES = [
 ]
 
 
+RUNTIME_FAILURES = """extends SceneTree
+func _init():
+	var z = 0
+	var a = [1]
+	var d = {}
+	var r = [1 / z, 5 % z, a - z, "a" + z, a[9], d.x, a.nope(), z.nope, Vector2(z, a, d), -d, z.new()]
+	a[7] = 1
+	d.y.z = 2
+	z.w = 1
+	for i in z.nope:
+		print("never")
+	print("went on ", r, " ", a, " ", d)
+	quit()
+"""
+
+# Scripts that do not load, each checked with --check-only: the body after an
+# "extends MainLoop" line, the line the report names, and the whole message.
+# Lexical errors come first, then syntax, folding, typing and compiling.
+BAD_SOURCES = [
+    ("func f():\n\tvar s = 'abc\n", 3, "Parse Error: Unexpected EOL at String."),
+    ("func f():\n\tvar s = \"abc", 3, "Parse Error: Unterminated String"),
+    ("func f():\n\tvar s = \"\\q\"\n", 3, "Parse Error: Invalid escape sequence"),
+    ("func f():\n\tvar n = 1.2.3\n", 3, "Parse Error: Invalid numeric constant at '.'"),
+    ("func f():\n\tvar n = 0x\n", 3, "Parse Error: Invalid numeric constant: 0x"),
+    ("func f():\n\tvar e = 1 ` 2\n", 3, "Parse Error: Unknown character"),
+    ("func f():\n\tvar e = @x\n", 3, "Parse Error: Unexpected '@'"),
+    ("func f():\n\tvar e = 1 \\ 2\n", 3, "Parse Error: Expected newline after '\\'."),
+    ("func f():\n\tvar s = \"\"\"a\nb\nc\"\"\" + 1 +\n", 6, "Parse Error: Unexpected end of expression..."),
+    ("func f():\n\tvar x = y = 1\n", 3, "Parse Error: Unexpected assign."),
+    ("func f(a = 1, b):\n\tpass\n", 2, "Parse Error: Default parameter expected."),
+    ("var a\n  var b\n", 3, "Parse Error: Unexpected indent."),
+    ("func f():\n\t\tpass\n\tpass\n", 4, "Parse Error: Unindent does not match any outer indentation level."),
+    ("func f()\n\tpass\n", 2, "Parse Error: ':' expected at end of line."),
+    ("func f():\npass\n", 3, "Parse Error: Indented block expected."),
+    ("func f():\n\tif true:\n\tpass\n", 4, "Parse Error: Expected indented block after 'if'"),
+    ("func f():\n\tprint(1) print(2)\n", 3, "Parse Error: Expected end of statement after expression."),
+    ("func f():\n\treturn 1 1\n", 3, "Parse Error: Expected end of statement after return expression."),
+    ("func f():\n\tassert(true) 1\n", 3, "Parse Error: Expected end of statement after assert."),
+    ("func f():\n\tfor in x:\n\t\tpass\n", 3, "Parse Error: identifier expected after 'for'"),
+    ("func f():\n\tfor i x:\n\t\tpass\n", 3, "Parse Error: 'in' expected after identifier"),
+    ("func f():\n\tvar a = [1, 2\n", 4, "Parse Error: Unterminated array"),
+    ("func f():\n\tvar a = [1 2]\n", 3, "Parse Error: ',' or ']' expected"),
+    ("func f():\n\tvar a = {\"a\" 1}\n", 3, "Parse Error: ':' expected"),
+    ("func f():\n\tvar a = {\"a\": 1 \"b\": 2}\n", 3, "Parse Error: ',' or '}' expected"),
+    ("func f():\n\tvar a = 1 if true\n", 4, "Parse Error: Expected else after ternary if."),
+    ("func f():\n\tvar a = 1 * * 2\n", 3, "Parse Error: Unexpected two consecutive operators."),
+    ("func f():\n\tnot not true\n", 3, "Parse Error: Misplaced 'not'."),
+    ("func f():\n\tvar a = 1 as\n", 4, "Parse Error: Expected type after 'as'."),
+    ("func f():\n\treturn .g\n", 3, "Parse Error: Expected '(' for parent function call."),
+    ("func f():\n\tyield(self)\n", 3, "Parse Error: Expected ',' after first argument of 'yield'"),
+    ("var x = yield()\n", 2, "Parse Error: yield() can only be used inside function blocks."),
+    ("static func f():\n\treturn self\n", 3, "Parse Error: 'self'' not allowed in static function or constant expression"),
+    ("func f():\n\tpass\n+\n", 4, "Parse Error: Unexpected token: '+':"),
+    ("5\n", 2, "Parse Error: Unexpected constant of type: int"),
+    ("extends Node\n", 2, "Parse Error: 'extends' already used for this class."),
+    ("static var v\n", 2, "Parse Error: Expected 'func'."),
+    ("signal\n", 3, "Parse Error: Expected identifier after 'signal'."),
+    ("const C\n", 3, "Parse Error: Constant expects assignment."),
+    ("enum {A, B = \"x\"}\n", 2, "Parse Error: Expected an int value for enum"),
+    ("var v = 1\nvar v = 2\n", 3, "Parse Error: Variable 'v' already exists in this class (at line: 2)."),
+    ("func f():\n\tpass\nfunc f():\n\tpass\n", 4, "Parse Error: Function 'f' already exists in this class (at line: 2)."),
+    ("func f(x):\n\tvar x = 1\n", 3, "Parse Error: Variable 'x' already defined in the scope (at line: 2)."),
+    ("class A:\n\tvar a\nclass A:\n\tvar b\n", 4, "Parse Error: Another class named 'A' already exists in this scope (at line 2)."),
+    ("class Node:\n\tvar a\n", 2, "Parse Error: Class 'Node' shadows a native class."),
+    ("func f(x):\n\tmatch x:\n\t\t[1, .., 2]:\n\t\t\tpass\n", 4, "Parse Error: '..' pattern only allowed at the end of an array pattern"),
+    ("func f(x):\n\tmatch x:\n\t\t1, var y:\n\t\t\tpass\n", 4, "Parse Error: Cannot use bindings with multipattern."),
+    ("func f(x):\n\tmatch x:\n\t\t1 + x:\n\t\t\tpass\n", 4, "Parse Error: Invalid operator in pattern. Only index (`A.B`) is allowed"),
+    ("func f(x):\n\tmatch x:\n\t\t{x: 1}:\n\t\t\tpass\n", 4, "Parse Error: Not a constant expression as key"),
+    ("func f(x):\n\tmatch x:\n\t\t1:\n\t\tpass\n", 5, "Parse Error: Expected block in pattern branch"),
+    ("func f(x):\n\tmatch x\n", 4, "Parse Error: Expected indented pattern matching block after 'match'"),
+    ("func f(x):\n\tmatch x:\n\t\t{1: 2, .., 3: 4}:\n\t\t\tpass\n", 4,
+     "Parse Error: '..' pattern only allowed at the end of a dictionary pattern"),
+    ("func f(x):\n\tmatch x:\n\t\tvar:\n\t\t\tpass\n", 4, "Parse Error: Expected identifier for binding variable name."),
+    ("func f(x):\n\tvar y = 1\n\tmatch x:\n\t\tvar y:\n\t\t\tpass\n", 5,
+     "Parse Error: Binding name of 'y' is already declared in this scope."),
+    ("func f():\n\tvar x: int = 1\n\tmatch x:\n\t\t[1]:\n\t\t\tpass\n", 5,
+     "Parse Error: Cannot match an array pattern with a non-array expression."),
+    ("var d = {\"a\": 1, \"a\": 2}\n", 2, "Parse Error: Duplicate key found in Dictionary literal"),
+    ("var x = \"a\" + 1\n", 2, "Parse Error: Invalid operands for operator"),
+    ("func f():\n\tvar x = 1 / 0\n", 3, "Parse Error: Invalid operands for operator"),
+    ("func f():\n\tvar x = 1 % 0\n", 3, "Parse Error: Invalid operands for operator"),
+    ("func f():\n\tvar x = -\"a\"\n", 3, "Parse Error: Invalid operand for unary operator"),
+    ("func f():\n\tvar x = len(5)\n", 3, "Parse Error: Invalid argument (#1) for 'len' intrinsic function."),
+    ("func f():\n\tvar x = Vector2(1, 2, 3, 4)\n", 3, "Parse Error: Invalid arguments for 'Vector2' constructor."),
+    ("func f():\n\tvar x = Vector2.NOPE\n", 3, "Parse Error: Static constant  'NOPE' not present in built-in type Vector2."),
+    ("func f():\n\tvar o = Object.new()\n", 3, "Parse Error: Static constant  'new' not present in built-in type Object."),
+    ("const A = [1]\nvar b = A[5]\n", 3, "Parse Error: invalid index in constant expression"),
+    ("const C = 1\nfunc f():\n\tC = 2\n", 4, "Parse Error: Can't assign to constant"),
+    ("func f():\n\tself = 2\n", 3, "Parse Error: Can't assign to an expression"),
+    ("func f():\n\tprint(nowhere)\n", 3, "Parse Error: Identifier 'nowhere' is not declared in the current scope."),
+    ("func g():\n\tpass\nfunc f():\n\tvar z := g()\n", 5, "Parse Error: Assigned value does not have a set type, variable type cannot be inferred."),
+    ("func f() -> int:\n\tif true:\n\t\treturn 1\n", 2, "Parse Error: Non-void function must return a value in all possible paths."),
+    ("func f() -> void:\n\treturn 1\n", 3, "Parse Error: Void function cannot return a value."),
+    ("func f():\n\tvar v: int = 1\n\tv += \"a\"\n", 4, "Parse Error: Invalid operand types ('int' and 'String') to assignment operator '+'."),
+    ("var v setget nope\n", 2, "Parse Error: Setter function is not defined."),
+    ("func f():\n\tbreak\n", 3, "Compile Error: 'break'' not within loop"),
+    ("func f():\n\tcontinue\n", 3, "Compile Error: 'continue' not within loop"),
+    ("signal s\nsignal s\n", 3, "Compile Error: Signal 's' redefined (in current or parent class)"),
+]
+
+
 def cases():
     """The whole table."""
     table = []
@@ -197,6 +298,10 @@ def cases():
         table.append(Case("missing " + flag, [flag], stdout=message + "\n", stderr=None, exit_code=255))
     for flag, value, message in BAD_VALUES:
         table.append(Case("bad %s %s" % (flag, value), [flag, value], stdout=message + "\n", stderr=None, exit_code=255))
+    for body, line, message in BAD_SOURCES:
+        table.append(Case("refused: " + message, ["-s", "main.ox", "--check-only"], stdout="", exit_code=1,
+                          files=project(**{"main.ox": "extends MainLoop\n" + body}),
+                          stderr=["OXScript::reload: %s\n   At: res://main.ox:%d.\n" % (message, line)]))
     table += [
         Case("help wins over a later bad value", ["--help", "--fixed-fps", "0"], stdout="HELP", stderr=None, exit_code=255),
         Case("a value is taken whatever it looks like", ["--path", "--help"],
@@ -247,6 +352,13 @@ def cases():
              stderr=["Parse Error: Expected identifier for argument.", "res://main.ox:2"], exit_code=1),
         Case("check-only of a missing script exits 1", ["-s", "nowhere.ox", "--check-only"],
              files=project(), stdout="", stderr=[SCRIPT_NOT_LOADED], exit_code=1),
+        Case("check-only only parses, so a script that is no main loop exits 0", ["-s", "main.ox", "--check-only"],
+             files=project(**{"main.ox": "extends Node\nfunc _init():\n\tprint(\"ran\")\n"}), stdout="", stderr=None),
+        # Failed operators, gets, sets, calls and constructions report nothing
+        # and the function goes on with nil results.
+        Case("runtime failures print nothing and the script goes on", ["-s", "main.ox"], stderr=None,
+             files=project(**{"main.ox": RUNTIME_FAILURES}),
+             stdout="went on [Null, Null, Null, Null, Null, Null, Null, Null, Null, Null, Null] [1] {y:Null}\n"),
         Case("a scene that cannot run exits 1", ["scene.tscn"], files=project(), stdout="", exit_code=1,
              stderr=["Condition ' !scene ' is true. returned: false"]),
         # No scene to load: the default main loop, a scene tree with only its

@@ -82,8 +82,10 @@ bool same(const Variant &p_got, const Variant &p_want) {
 Variant evaluate(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
 	Variant result;
 	bool valid = true;
+	// Into a fresh value: a failed operator gives nil, or the message of a
+	// failed string format.
 	Variant::evaluate(p_op, p_a, p_b, result, valid);
-	return valid ? result : Variant();
+	return result;
 }
 
 bool evaluates(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {

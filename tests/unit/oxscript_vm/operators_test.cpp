@@ -41,12 +41,12 @@ TEST(VMOperators, SameAsEvaluateForEveryPair) {
 			std::unique_ptr<OXScriptFunction> f = operator_function(Variant::Operator(op), initial);
 			for (const Variant &x : values) {
 				for (const Variant &y : values) {
-					Variant want = initial;
+					// Whatever the slot held before, the result is what the
+					// operator gives into a fresh value: nil when it fails, or
+					// the message of a failed string format.
+					Variant want;
 					bool valid;
 					Variant::evaluate(Variant::Operator(op), x, y, want, valid);
-					if (!valid) {
-						want = Variant(); // a failed operator leaves nil
-					}
 					Variant got = run(f.get(), { x, y }).ret;
 					ASSERT_TRUE(same(got, want)) << text(Variant::get_operator_name(Variant::Operator(op))) << " on "
 												 << text(Variant::get_type_name(x.get_type())) << " " << text(x) << ", "
