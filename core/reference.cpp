@@ -36,19 +36,32 @@ bool Reference::reference() {
 	return true;
 }
 
+// The script instance and the language bindings are asked when the count
+// falls to one or to zero. For the fall to one they are asked before the
+// count is lowered: once it is lowered, the last holder on another thread may
+// free the object at any moment. For the fall to zero nobody else holds it.
 bool Reference::unreference() {
 	uint32_t count = refcount.load(std::memory_order_relaxed);
-	do {
+	for (;;) {
 		ERR_FAIL_COND_V(count == 0, false);
-	} while (!refcount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel, std::memory_order_relaxed));
-	bool die = count == 1;
-	if (count - 1 <= 1) {
-		if (get_script_instance()) {
-			die = get_script_instance()->refcount_decremented() && die;
+		if (count == 2) {
+			_refcount_decremented_hooks();
 		}
-		die = _script_bindings_refcount_decremented() && die;
+		if (refcount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+			break;
+		}
 	}
-	return die;
+	return count == 1 && _refcount_decremented_hooks();
+}
+
+// Asks the script instance and every language binding whether the object
+// may die; the answers are combined with AND.
+bool Reference::_refcount_decremented_hooks() {
+	bool die = true;
+	if (get_script_instance()) {
+		die = get_script_instance()->refcount_decremented() && die;
+	}
+	return _script_bindings_refcount_decremented() && die;
 }
 
 void Reference::_bind_methods() {

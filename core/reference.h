@@ -16,6 +16,8 @@ class Reference : public Object {
 	std::atomic<uint32_t> refcount{ 1 }; // live counted references; 0 while dying
 	std::atomic<uint32_t> initial_count{ 1 }; // 1 until the first holder takes the object over
 
+	bool _refcount_decremented_hooks();
+
 protected:
 	static void _bind_methods();
 
