@@ -289,6 +289,7 @@ Error OXScriptFunction::_verify() const {
 			case OPCODE_ITERATE_BEGIN:
 			case OPCODE_ITERATE: targets.push_back(w[3]); break;
 			case OPCODE_JUMP_TO_DEF_ARGUMENT: has_default_jump = true; break;
+			case OPCODE_CLEAR_STACK: ERR_FAIL_COND_V(w[1] < 0 || w[2] < 0 || int64_t(w[1]) + w[2] > _stack_size, ERR_INVALID_DATA); break;
 			default: break;
 		}
 		last = int(op);
@@ -309,21 +310,10 @@ void OXScriptFunction::_index_call_sites() {
 	int sites = 0;
 	for (int ip = 0; ip < int(code.size());) {
 		const uint32_t op = uint32_t(code[ip]);
-		int words = opcode_fixed_words(op);
-		switch (op) {
-			case OPCODE_CONSTRUCT: words = 4 + code[ip + 2]; break;
-			case OPCODE_CONSTRUCT_ARRAY: words = 3 + code[ip + 1]; break;
-			case OPCODE_CONSTRUCT_DICTIONARY: words = 3 + 2 * code[ip + 1]; break;
-			case OPCODE_CALL: words = 4 + code[ip + 1]; break;
-			case OPCODE_CALL_RETURN: words = 5 + code[ip + 1]; break;
-			case OPCODE_CALL_BUILT_IN:
-			case OPCODE_CALL_SELF_BASE: words = 4 + code[ip + 2]; break;
-			default: break;
-		}
 		if (op == OPCODE_CALL || op == OPCODE_CALL_RETURN) {
 			call_site_index[ip] = sites++;
 		}
-		ip += words;
+		ip += instruction_words(code.data() + ip);
 	}
 	call_sites.reset(new CallSite[size_t(sites)]);
 }
@@ -1201,6 +1191,15 @@ Variant OXScriptFunction::_run(Frame &f) {
 			OX_CASE(END)
 			OX_CASE(CALL_SELF) {
 				goto end;
+			}
+			OX_CASE(CLEAR_STACK) {
+				// The run was checked against the stack size when the code was installed.
+				Variant *slot = f.stack + cp[ip + 1];
+				for (Variant *const last = slot + cp[ip + 2]; slot < last; slot++) {
+					slot->clear();
+				}
+				ip += 3;
+				OX_NEXT();
 			}
 		}
 	}
