@@ -216,6 +216,42 @@ Variant _object_value(Object *p_object) {
 	return Variant(p_object);
 }
 
+// Calls p_visit(k) for each operand word k of the instruction at p_code
+// that is an address; p_words is the instruction's word count.
+template <class F>
+void _for_each_address(const int *p_code, int p_words, F p_visit) {
+	int from = 1; // the first address word
+	int to = p_words; // one past the last
+	switch (uint32_t(p_code[0])) {
+		case OPCODE_OPERATOR: from = 2; break;
+		case OPCODE_IS_BUILTIN: p_visit(1); from = 3; break;
+		case OPCODE_SET_NAMED:
+		case OPCODE_GET_NAMED: p_visit(1); from = 3; break;
+		case OPCODE_SET_MEMBER:
+		case OPCODE_GET_MEMBER:
+		case OPCODE_ASSIGN_TYPED_BUILTIN:
+		case OPCODE_CAST_TO_BUILTIN:
+		case OPCODE_CONSTRUCT_ARRAY:
+		case OPCODE_CONSTRUCT_DICTIONARY: from = 2; break;
+		case OPCODE_CONSTRUCT:
+		case OPCODE_CALL_BUILT_IN:
+		case OPCODE_CALL_SELF_BASE: from = 3; break;
+		case OPCODE_CALL:
+		case OPCODE_CALL_RETURN: p_visit(2); from = 4; break;
+		case OPCODE_JUMP_IF:
+		case OPCODE_JUMP_IF_NOT: to = 2; break;
+		case OPCODE_ITERATE_BEGIN:
+		case OPCODE_ITERATE: p_visit(1); p_visit(2); from = 4; break;
+		case OPCODE_JUMP:
+		case OPCODE_LINE:
+		case OPCODE_CLEAR_STACK: to = 0; break;
+		default: break; // every operand is an address
+	}
+	for (int k = from; k < to; k++) {
+		p_visit(k);
+	}
+}
+
 } // namespace
 
 // The frame of one running call.
@@ -344,12 +380,37 @@ Error OXScriptFunction::setup(Code &&p_code) {
 	}
 	if (err != OK) {
 		code.clear();
+		run_code.clear();
 		call_site_index.clear();
 		call_sites.reset();
 		return err;
 	}
 	_index_call_sites();
+	_encode_addresses();
 	return OK;
+}
+
+uint32_t OXScriptFunction::_encode_address(uint32_t p_address) const {
+	const uint32_t type = p_address >> ADDR_BITS;
+	const uint32_t index = p_address & ADDR_MASK;
+	if ((type == ADDR_TYPE_STACK || type == ADDR_TYPE_STACK_VARIABLE) && index < uint32_t(_stack_size)) {
+		return index * uint32_t(sizeof(Variant));
+	}
+	if (type == ADDR_TYPE_LOCAL_CONSTANT && index < constants.size()) {
+		return RUN_CONSTANT | (index * uint32_t(sizeof(Variant)));
+	}
+	return RUN_OTHER | (std::min(type, uint32_t(ADDR_TYPE_MAX)) << ADDR_BITS) | index;
+}
+
+void OXScriptFunction::_encode_addresses() {
+	run_code = code;
+	for (int ip = 0; ip < int(code.size());) {
+		const int words = instruction_words(code.data() + ip);
+		_for_each_address(code.data() + ip, words, [&](int k) {
+			run_code[ip + k] = int(_encode_address(uint32_t(code[ip + k])));
+		});
+		ip += words;
+	}
 }
 
 // --- Read accessors ---
@@ -728,33 +789,39 @@ void OXScriptFunction::_release_awaited(CallState &p_state, Object *p_source) {
 #define OX_COMPUTED_GOTO
 #endif
 
-// Resolves the address word at ip + m_offset into m_var; an address that
-// cannot be resolved ends the function.
-#define OX_ADDR(m_var, m_offset)                                                             \
-	Variant *m_var;                                                                          \
-	{                                                                                        \
-		const uint32_t _word = uint32_t(cp[ip + (m_offset)]);                                \
-		const uint32_t _type = std::min(_word >> ADDR_BITS, uint32_t(ADDR_TYPE_MAX));        \
-		const uint32_t _index = _word & ADDR_MASK;                                           \
-		if (likely(_index < f.limits[_type])) {                                              \
-			m_var = f.bases[_type] + _index;                                                 \
-		} else {                                                                             \
-			m_var = _resolve_slow(f, _word);                                                 \
-			if (unlikely(!m_var)) {                                                          \
-				goto end;                                                                    \
-			}                                                                                \
-		}                                                                                    \
+// Resolves the run address at pc + m_offset into m_var: a stack slot or a
+// local constant directly, anything else through the frame's tables; an
+// address that cannot be resolved ends the function.
+#define OX_ADDR(m_var, m_offset)                                                                    \
+	Variant *m_var;                                                                                 \
+	{                                                                                               \
+		const uint32_t _word = uint32_t(pc[(m_offset)]);                                       \
+		if (likely(!(_word & RUN_OTHER))) {                                                         \
+			m_var = reinterpret_cast<Variant *>(((_word & RUN_CONSTANT) ? constant_base : stack_base) + \
+					(_word & RUN_OFFSET_MASK));                                                     \
+		} else {                                                                                    \
+			const uint32_t _type = (_word >> ADDR_BITS) & 0x7f;                                     \
+			const uint32_t _index = _word & ADDR_MASK;                                              \
+			if (likely(_index < f.limits[_type])) {                                                 \
+				m_var = f.bases[_type] + _index;                                                    \
+			} else {                                                                                \
+				m_var = _resolve_slow(f, _word & ~RUN_OTHER);                                       \
+				if (unlikely(!m_var)) {                                                             \
+					goto end;                                                                       \
+				}                                                                                   \
+			}                                                                                       \
+		}                                                                                           \
 	}
 
 // A computed goto runs no destructors of the scope it leaves, so every value
 // with a destructor that an opcode makes lives in an inner block (or is a
 // temporary of one statement) that has ended before OX_NEXT.
 #ifdef OX_COMPUTED_GOTO
-#define OX_SWITCH() goto *dispatch_table[cp[ip]];
+#define OX_SWITCH() goto *dispatch_table[pc[0]];
 #define OX_CASE(m_name) ox_op_##m_name:
-#define OX_NEXT() goto *dispatch_table[cp[ip]]
+#define OX_NEXT() goto *dispatch_table[pc[0]]
 #else
-#define OX_SWITCH() switch (uint32_t(cp[ip]))
+#define OX_SWITCH() switch (uint32_t(pc[0]))
 #define OX_CASE(m_name) case OPCODE_##m_name:
 #define OX_NEXT() continue
 #endif
@@ -767,8 +834,10 @@ Variant OXScriptFunction::_run(Frame &f) {
 #undef OX_OPCODE_LABEL
 	};
 #endif
-	const int *const cp = code.data();
-	int ip = f.state ? f.state->ip : 0;
+	const int *const cp = run_code.data();
+	char *const stack_base = reinterpret_cast<char *>(f.stack);
+	char *const constant_base = reinterpret_cast<char *>(const_cast<Variant *>(constants.data()));
+	const int *pc = cp + (f.state ? f.state->ip : 0);
 	Variant retval;
 
 	for (;;) {
@@ -777,12 +846,12 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(a, 2);
 				OX_ADDR(b, 3);
 				OX_ADDR(dst, 4);
-				const uint32_t op = uint32_t(cp[ip + 1]);
+				const uint32_t op = uint32_t(pc[1]);
 				if (op == Variant::OP_ADD && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
-					const int assign_words = _string_append_words(cp + ip);
+					const int assign_words = _string_append_words(pc);
 					if (assign_words) {
 						_append_in_place(a, b, dst);
-						ip += 5 + assign_words;
+						pc += 5 + assign_words;
 						OX_NEXT();
 					}
 				}
@@ -796,13 +865,13 @@ Variant OXScriptFunction::_run(Frame &f) {
 				}
 				// An assignment of the result, as `x = x op y` makes, runs here
 				// without a dispatch of its own.
-				if (cp[ip + 5] == OPCODE_ASSIGN && cp[ip + 7] == cp[ip + 4]) {
+				if (pc[5] == OPCODE_ASSIGN && pc[7] == pc[4]) {
 					OX_ADDR(target, 6);
 					_assign(target, dst);
-					ip += 8;
+					pc += 8;
 					OX_NEXT();
 				}
-				ip += 5;
+				pc += 5;
 				OX_NEXT();
 			}
 			OX_CASE(EXTENDS_TEST) {
@@ -820,14 +889,14 @@ Variant OXScriptFunction::_run(Frame &f) {
 					}
 				}
 				*dst = result;
-				ip += 4;
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(IS_BUILTIN) {
 				OX_ADDR(value, 1);
 				OX_ADDR(dst, 3);
-				*dst = int(value->get_type()) == cp[ip + 2];
-				ip += 4;
+				*dst = int(value->get_type()) == pc[2];
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(SET) {
@@ -836,7 +905,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(value, 3);
 				bool valid;
 				base->set(*index, *value, &valid);
-				ip += 4;
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(GET) {
@@ -845,23 +914,23 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(dst, 3);
 				bool valid;
 				*dst = base->get(*index, &valid);
-				ip += 4;
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(SET_NAMED) {
 				OX_ADDR(base, 1);
 				OX_ADDR(value, 3);
 				bool valid;
-				base->set_named(global_names[cp[ip + 2]], *value, &valid);
-				ip += 4;
+				base->set_named(global_names[pc[2]], *value, &valid);
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(GET_NAMED) {
 				OX_ADDR(base, 1);
 				OX_ADDR(dst, 3);
 				bool valid;
-				*dst = base->get_named(global_names[cp[ip + 2]], &valid);
-				ip += 4;
+				*dst = base->get_named(global_names[pc[2]], &valid);
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(SET_MEMBER) {
@@ -870,8 +939,8 @@ Variant OXScriptFunction::_run(Frame &f) {
 					goto end;
 				}
 				bool valid;
-				ClassDB::set_property(f.instance->get_owner(), global_names[cp[ip + 1]], *value, &valid);
-				ip += 3;
+				ClassDB::set_property(f.instance->get_owner(), global_names[pc[1]], *value, &valid);
+				pc += 3;
 				OX_NEXT();
 			}
 			OX_CASE(GET_MEMBER) {
@@ -879,27 +948,27 @@ Variant OXScriptFunction::_run(Frame &f) {
 				if (!f.instance) {
 					goto end;
 				}
-				ClassDB::get_property(f.instance->get_owner(), global_names[cp[ip + 1]], *dst);
-				ip += 3;
+				ClassDB::get_property(f.instance->get_owner(), global_names[pc[1]], *dst);
+				pc += 3;
 				OX_NEXT();
 			}
 			OX_CASE(ASSIGN) {
 				OX_ADDR(dst, 1);
 				OX_ADDR(src, 2);
 				_assign(dst, src);
-				ip += 3;
+				pc += 3;
 				OX_NEXT();
 			}
 			OX_CASE(ASSIGN_TRUE) {
 				OX_ADDR(dst, 1);
 				*dst = true;
-				ip += 2;
+				pc += 2;
 				OX_NEXT();
 			}
 			OX_CASE(ASSIGN_FALSE) {
 				OX_ADDR(dst, 1);
 				*dst = false;
-				ip += 2;
+				pc += 2;
 				OX_NEXT();
 			}
 			OX_CASE(ASSIGN_TYPED_BUILTIN)
@@ -908,7 +977,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(dst, 2);
 				OX_ADDR(src, 3);
 				*dst = *src;
-				ip += 4;
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(CAST_TO_BUILTIN) {
@@ -916,8 +985,8 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(dst, 3);
 				const Variant *from[1] = { src };
 				CallError error;
-				*dst = Variant::construct(Variant::Type(cp[ip + 1]), from, 1, error, false);
-				ip += 4;
+				*dst = Variant::construct(Variant::Type(pc[1]), from, 1, error, false);
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(CAST_TO_NATIVE) {
@@ -931,7 +1000,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 				} else {
 					*dst = *src;
 				}
-				ip += 4;
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(CAST_TO_SCRIPT) {
@@ -945,23 +1014,23 @@ Variant OXScriptFunction::_run(Frame &f) {
 				} else {
 					*dst = Variant();
 				}
-				ip += 4;
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(CONSTRUCT) {
-				const int n = cp[ip + 2];
+				const int n = pc[2];
 				for (int i = 0; i < n; i++) {
 					OX_ADDR(arg, 3 + i);
 					f.call_args[i] = arg;
 				}
 				OX_ADDR(dst, 3 + n);
 				CallError error;
-				*dst = Variant::construct(Variant::Type(cp[ip + 1]), f.call_args, n, error, false);
-				ip += 4 + n;
+				*dst = Variant::construct(Variant::Type(pc[1]), f.call_args, n, error, false);
+				pc += 4 + n;
 				OX_NEXT();
 			}
 			OX_CASE(CONSTRUCT_ARRAY) {
-				const int n = cp[ip + 1];
+				const int n = pc[1];
 				{
 					Array array;
 					array.resize(n);
@@ -972,11 +1041,11 @@ Variant OXScriptFunction::_run(Frame &f) {
 					OX_ADDR(dst, 2 + n);
 					*dst = array;
 				}
-				ip += 3 + n;
+				pc += 3 + n;
 				OX_NEXT();
 			}
 			OX_CASE(CONSTRUCT_DICTIONARY) {
-				const int n = cp[ip + 1];
+				const int n = pc[1];
 				{
 					Dictionary dictionary;
 					for (int i = 0; i < n; i++) {
@@ -987,14 +1056,14 @@ Variant OXScriptFunction::_run(Frame &f) {
 					OX_ADDR(dst, 2 + 2 * n);
 					*dst = dictionary;
 				}
-				ip += 3 + 2 * n;
+				pc += 3 + 2 * n;
 				OX_NEXT();
 			}
 			OX_CASE(CALL)
 			OX_CASE(CALL_RETURN) {
-				const bool keep = cp[ip] == OPCODE_CALL_RETURN;
-				const int n = cp[ip + 1];
-				const StringName &method = global_names[cp[ip + 3]];
+				const bool keep = pc[0] == OPCODE_CALL_RETURN;
+				const int n = pc[1];
+				const StringName &method = global_names[pc[3]];
 				for (int i = 0; i < n; i++) {
 					OX_ADDR(arg, 4 + i);
 					f.call_args[i] = arg;
@@ -1009,7 +1078,8 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OXScriptInstance *callee_instance = nullptr;
 				const OXScript *callee_script = nullptr;
 				Variant *base = nullptr;
-				const uint32_t base_type = uint32_t(cp[ip + 2]) >> ADDR_BITS;
+				const uint32_t base_word = uint32_t(pc[2]);
+				const uint32_t base_type = (base_word & RUN_OTHER) ? (base_word >> ADDR_BITS) & 0x7f : uint32_t(ADDR_TYPE_STACK);
 				if (base_type == ADDR_TYPE_SELF && f.instance) {
 					callee_instance = f.instance;
 					callee_script = f.instance->get_oxscript();
@@ -1023,7 +1093,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 						callee_script = callee_instance ? callee_instance->get_oxscript() : nullptr;
 					}
 				}
-				OXScriptFunction *target = callee_script ? _cached_target(ip, callee_script, method) : nullptr;
+				OXScriptFunction *target = callee_script ? _cached_target(int(pc - cp), callee_script, method) : nullptr;
 				if (!target && !base) {
 					OX_ADDR(b, 2);
 					base = b;
@@ -1038,11 +1108,11 @@ Variant OXScriptFunction::_run(Frame &f) {
 						_take(dst, result);
 					}
 				}
-				ip += 4 + n + (keep ? 1 : 0);
+				pc += 4 + n + (keep ? 1 : 0);
 				OX_NEXT();
 			}
 			OX_CASE(CALL_BUILT_IN) {
-				const int n = cp[ip + 2];
+				const int n = pc[2];
 				for (int i = 0; i < n; i++) {
 					OX_ADDR(arg, 3 + i);
 					f.call_args[i] = arg;
@@ -1052,27 +1122,27 @@ Variant OXScriptFunction::_run(Frame &f) {
 					CallError error;
 					Variant result;
 					// A failed built-in may leave its message as the result.
-					OXScriptFunctions::call(OXScriptFunctions::Function(cp[ip + 1]), f.call_args, n, result, error);
+					OXScriptFunctions::call(OXScriptFunctions::Function(pc[1]), f.call_args, n, result, error);
 					_take(dst, result);
 				}
-				ip += 4 + n;
+				pc += 4 + n;
 				OX_NEXT();
 			}
 			OX_CASE(CALL_SELF_BASE) {
-				const int n = cp[ip + 2];
+				const int n = pc[2];
 				for (int i = 0; i < n; i++) {
 					OX_ADDR(arg, 3 + i);
 					f.call_args[i] = arg;
 				}
 				OX_ADDR(dst, 3 + n);
-				if (!_call_parent(f, global_names[cp[ip + 1]], f.call_args, n, dst)) {
+				if (!_call_parent(f, global_names[pc[1]], f.call_args, n, dst)) {
 					goto end;
 				}
-				ip += 4 + n;
+				pc += 4 + n;
 				OX_NEXT();
 			}
 			OX_CASE(YIELD) {
-				retval = Variant(static_cast<Object *>(_suspend(f, ip + 1)));
+				retval = Variant(static_cast<Object *>(_suspend(f, int(pc - cp) + 1)));
 				goto end;
 			}
 			OX_CASE(YIELD_SIGNAL) {
@@ -1083,7 +1153,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 					goto end;
 				}
 				const StringName signal = String(*signal_value);
-				OXScriptFunctionState *st = _suspend(f, ip + 3);
+				OXScriptFunctionState *st = _suspend(f, int(pc - cp) + 3);
 				Variant state_value(static_cast<Object *>(st));
 				Vector<Variant> binds;
 				binds.push_back(state_value);
@@ -1100,25 +1170,25 @@ Variant OXScriptFunction::_run(Frame &f) {
 					goto end;
 				}
 				*dst = f.state->result;
-				ip += 2;
+				pc += 2;
 				OX_NEXT();
 			}
 			OX_CASE(JUMP) {
-				ip = cp[ip + 1];
+				pc = cp + pc[1];
 				OX_NEXT();
 			}
 			OX_CASE(JUMP_IF) {
 				OX_ADDR(condition, 1);
-				ip = _truth(condition) ? cp[ip + 2] : ip + 3;
+				pc = _truth(condition) ? cp + pc[2] : pc + 3;
 				OX_NEXT();
 			}
 			OX_CASE(JUMP_IF_NOT) {
 				OX_ADDR(condition, 1);
-				ip = _truth(condition) ? ip + 3 : cp[ip + 2];
+				pc = _truth(condition) ? pc + 3 : cp + pc[2];
 				OX_NEXT();
 			}
 			OX_CASE(JUMP_TO_DEF_ARGUMENT) {
-				ip = default_arguments[f.defarg];
+				pc = cp + default_arguments[f.defarg];
 				OX_NEXT();
 			}
 			OX_CASE(RETURN) {
@@ -1133,21 +1203,21 @@ Variant OXScriptFunction::_run(Frame &f) {
 				if (container->get_type() == Variant::INT) {
 					// Counting up from 0 to the int, as iter_init and iter_get do.
 					if (*VariantInternal::get_int(container) <= 0) {
-						ip = cp[ip + 3];
+						pc = cp + pc[3];
 						OX_NEXT();
 					}
 					_put_int(counter, 0);
 					_put_int(iterator, 0);
-					ip += 5;
+					pc += 5;
 					OX_NEXT();
 				}
 				bool valid;
 				if (!container->iter_init(*counter, valid)) {
-					ip = cp[ip + 3];
+					pc = cp + pc[3];
 					OX_NEXT();
 				}
 				*iterator = container->iter_get(*counter, valid);
-				ip += 5;
+				pc += 5;
 				OX_NEXT();
 			}
 			OX_CASE(ITERATE) {
@@ -1158,34 +1228,34 @@ Variant OXScriptFunction::_run(Frame &f) {
 					// The next int below the container, as iter_next and iter_get give it.
 					int64_t next;
 					if (__builtin_add_overflow(*VariantInternal::get_int(counter), 1, &next) || next >= *VariantInternal::get_int(container)) {
-						ip = cp[ip + 3];
+						pc = cp + pc[3];
 						OX_NEXT();
 					}
 					_put_int(counter, next);
 					_put_int(iterator, next);
-					ip += 5;
+					pc += 5;
 					OX_NEXT();
 				}
 				bool valid;
 				if (!container->iter_next(*counter, valid)) {
-					ip = cp[ip + 3];
+					pc = cp + pc[3];
 					OX_NEXT();
 				}
 				*iterator = container->iter_get(*counter, valid);
-				ip += 5;
+				pc += 5;
 				OX_NEXT();
 			}
 			OX_CASE(ASSERT) {
-				ip += 2;
+				pc += 2;
 				OX_NEXT();
 			}
 			OX_CASE(BREAKPOINT) {
-				ip += 1;
+				pc += 1;
 				OX_NEXT();
 			}
 			OX_CASE(LINE) {
-				f.line = cp[ip + 1];
-				ip += 2;
+				f.line = pc[1];
+				pc += 2;
 				OX_NEXT();
 			}
 			OX_CASE(END)
@@ -1194,11 +1264,11 @@ Variant OXScriptFunction::_run(Frame &f) {
 			}
 			OX_CASE(CLEAR_STACK) {
 				// The run was checked against the stack size when the code was installed.
-				Variant *slot = f.stack + cp[ip + 1];
-				for (Variant *const last = slot + cp[ip + 2]; slot < last; slot++) {
+				Variant *slot = f.stack + pc[1];
+				for (Variant *const last = slot + pc[2]; slot < last; slot++) {
 					slot->clear();
 				}
-				ip += 3;
+				pc += 3;
 				OX_NEXT();
 			}
 		}
