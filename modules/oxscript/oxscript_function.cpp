@@ -522,39 +522,51 @@ bool OXScriptFunction::_check_arguments(const Variant **p_args, int p_argcount, 
 }
 
 Variant OXScriptFunction::call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, CallError &r_error, CallState *p_state) {
+	Variant ret;
+	_call(p_instance, p_args, p_argcount, r_error, p_state, ret);
+	return ret;
+}
+
+void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, CallError &r_error, CallState *p_state, Variant &r_ret) {
 	r_error.error = CallError::CALL_OK;
 	if (code.empty()) {
-		return Variant();
+		r_ret = Variant();
+		return;
 	}
 	if (!p_state) {
 		if (!p_instance && !_static) {
 			// Member code needs an owner; without one the call is refused.
 			r_error.error = CallError::CALL_INSTANCE_IS_NULL;
-			return Variant();
+			r_ret = Variant();
+			return;
 		}
 		if (p_argcount > _argument_count) {
 			r_error.error = CallError::CALL_TOO_MANY_ARGUMENTS;
 			r_error.argument = _argument_count;
-			return Variant();
+			r_ret = Variant();
+			return;
 		}
 		if (p_argcount < _argument_count - _default_arg_count) {
 			r_error.error = CallError::CALL_TOO_FEW_ARGUMENTS;
 			r_error.argument = _argument_count - _default_arg_count;
-			return Variant();
+			r_ret = Variant();
+			return;
 		}
 	}
 
-	const OXScriptLanguage *language = OXScriptLanguage::get_singleton();
+	OXScriptLanguage *const language = OXScriptLanguage::get_singleton();
 	const int depth_limit = language ? language->get_max_call_stack() : 1024;
 	if (unlikely(t_call_depth >= depth_limit)) {
 		ERR_PRINT("Script call depth limit (" + itos(depth_limit) + ") reached calling '" + String(name) + "'; the call returns nil.");
-		return Variant();
+		r_ret = Variant();
+		return;
 	}
 	const size_t stack_bytes = p_state ? 0 : sizeof(Variant) * size_t(_stack_size);
 	const size_t call_bytes = sizeof(const Variant *) * size_t(_call_size);
 	if (unlikely(!_native_stack_fits(stack_bytes + call_bytes + 64))) {
 		ERR_PRINT("Native stack exhausted calling script function '" + String(name) + "'; the call returns nil.");
-		return Variant();
+		r_ret = Variant();
+		return;
 	}
 
 	Frame f;
@@ -580,7 +592,8 @@ Variant OXScriptFunction::call(OXScriptInstance *p_instance, const Variant **p_a
 			for (int i = 0; i < _stack_size; i++) {
 				f.stack[i].~Variant();
 			}
-			return Variant();
+			r_ret = Variant();
+			return;
 		}
 		f.instance = p_instance;
 		f.script = p_instance ? p_instance->get_oxscript() : _script;
@@ -590,31 +603,25 @@ Variant OXScriptFunction::call(OXScriptInstance *p_instance, const Variant **p_a
 	f.call_args = static_cast<const Variant **>(alloca(call_bytes + 1));
 
 	// A zero limit sends every address of its type to _resolve_slow, which
-	// never reads the base; so only the used bases are set.
-	f.limits[ADDR_TYPE_SELF] = 0;
-	f.limits[ADDR_TYPE_CLASS] = 0;
-	f.limits[ADDR_TYPE_MEMBER] = 0;
-	f.limits[ADDR_TYPE_CLASS_CONSTANT] = 0;
-	f.limits[ADDR_TYPE_GLOBAL] = 0;
-	f.limits[ADDR_TYPE_NAMED_GLOBAL] = 0;
-	f.limits[ADDR_TYPE_MAX] = 0;
-	f.bases[ADDR_TYPE_STACK] = f.bases[ADDR_TYPE_STACK_VARIABLE] = f.stack;
-	f.limits[ADDR_TYPE_STACK] = f.limits[ADDR_TYPE_STACK_VARIABLE] = uint32_t(_stack_size);
-	f.bases[ADDR_TYPE_LOCAL_CONSTANT] = const_cast<Variant *>(constants.data());
-	f.limits[ADDR_TYPE_LOCAL_CONSTANT] = uint32_t(constants.size());
+	// never reads the base; so only the used bases are set. Stack slots and
+	// local constants in range never come here (their run addresses are
+	// offsets), and those out of range must reach _resolve_slow's report.
+	for (uint32_t &limit : f.limits) {
+		limit = 0;
+	}
 	if (f.instance) {
 		f.bases[ADDR_TYPE_MEMBER] = f.instance->members.data();
 		f.limits[ADDR_TYPE_MEMBER] = uint32_t(f.instance->members.size());
 	}
-	if (OXScriptLanguage *lang = OXScriptLanguage::get_singleton()) {
-		f.bases[ADDR_TYPE_GLOBAL] = lang->get_global_array();
-		f.limits[ADDR_TYPE_GLOBAL] = uint32_t(lang->get_global_count());
+	if (language) {
+		f.bases[ADDR_TYPE_GLOBAL] = language->get_global_array();
+		f.limits[ADDR_TYPE_GLOBAL] = uint32_t(language->get_global_count());
 	}
 	f.bases[ADDR_TYPE_NIL] = &f.nil;
 	f.limits[ADDR_TYPE_NIL] = 1;
 
 	t_call_depth++;
-	Variant ret = _run(f);
+	_run(f, r_ret);
 	t_call_depth--;
 
 	// Values moved into a new state by a yield are nil here already.
@@ -624,7 +631,6 @@ Variant OXScriptFunction::call(OXScriptInstance *p_instance, const Variant **p_a
 	if (p_state) {
 		p_state->stack_live = false;
 	}
-	return ret;
 }
 
 // --- Addresses ---
@@ -826,7 +832,7 @@ void OXScriptFunction::_release_awaited(CallState &p_state, Object *p_source) {
 #define OX_NEXT() continue
 #endif
 
-Variant OXScriptFunction::_run(Frame &f) {
+void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 #ifdef OX_COMPUTED_GOTO
 	static const void *const dispatch_table[OPCODE_MAX] = {
 #define OX_OPCODE_LABEL(m_name, m_words) &&ox_op_##m_name,
@@ -838,7 +844,6 @@ Variant OXScriptFunction::_run(Frame &f) {
 	char *const stack_base = reinterpret_cast<char *>(f.stack);
 	char *const constant_base = reinterpret_cast<char *>(const_cast<Variant *>(constants.data()));
 	const int *pc = cp + (f.state ? f.state->ip : 0);
-	Variant retval;
 
 	for (;;) {
 		OX_SWITCH() {
@@ -1098,9 +1103,14 @@ Variant OXScriptFunction::_run(Frame &f) {
 					OX_ADDR(b, 2);
 					base = b;
 				}
-				{
+				if (target) {
+					// The callee writes its result straight into the destination.
 					CallError error;
-					Variant result = target ? target->call(callee_instance, f.call_args, n, error) : base->call(method, f.call_args, n, error);
+					Variant unused;
+					target->_call(callee_instance, f.call_args, n, error, nullptr, dst ? *dst : unused);
+				} else {
+					CallError error;
+					Variant result = base->call(method, f.call_args, n, error);
 					if (error.error != CallError::CALL_OK) {
 						result = Variant();
 					}
@@ -1142,8 +1152,8 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_NEXT();
 			}
 			OX_CASE(YIELD) {
-				retval = Variant(static_cast<Object *>(_suspend(f, int(pc - cp) + 1)));
-				goto end;
+				r_ret = Variant(static_cast<Object *>(_suspend(f, int(pc - cp) + 1)));
+				goto done;
 			}
 			OX_CASE(YIELD_SIGNAL) {
 				OX_ADDR(object_value, 1);
@@ -1161,8 +1171,8 @@ Variant OXScriptFunction::_run(Frame &f) {
 					goto end;
 				}
 				_release_awaited(st->state, object);
-				retval = state_value;
-				goto end;
+				r_ret = state_value;
+				goto done;
 			}
 			OX_CASE(YIELD_RESUME) {
 				OX_ADDR(dst, 1);
@@ -1193,8 +1203,8 @@ Variant OXScriptFunction::_run(Frame &f) {
 			}
 			OX_CASE(RETURN) {
 				OX_ADDR(value, 1);
-				retval = *value;
-				goto end;
+				_assign(&r_ret, value);
+				goto done;
 			}
 			OX_CASE(ITERATE_BEGIN) {
 				OX_ADDR(counter, 1);
@@ -1274,7 +1284,10 @@ Variant OXScriptFunction::_run(Frame &f) {
 		}
 	}
 end:
-	return retval;
+	// Every way out but a return or a yield leaves nil.
+	r_ret = Variant();
+done:
+	return;
 }
 
 #undef OX_ADDR

@@ -139,7 +139,10 @@ private:
 	uint32_t _encode_address(uint32_t p_address) const;
 	void _encode_addresses();
 	bool _check_arguments(const Variant **p_args, int p_argcount, Variant *p_stack, Variant::CallError &r_error) const;
-	Variant _run(Frame &p_frame);
+	// call, leaving the result in r_ret (which the arguments may point to:
+	// they are copied before it is written).
+	void _call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, Variant &r_ret);
+	void _run(Frame &p_frame, Variant &r_ret);
 	Variant *_resolve_slow(Frame &p_frame, uint32_t p_address) const;
 	OXScriptFunction *_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name) const;
 	bool _call_parent(Frame &p_frame, const StringName &p_name, const Variant **p_args, int p_argcount, Variant *r_dst) const;
