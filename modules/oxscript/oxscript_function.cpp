@@ -82,7 +82,8 @@ _FORCE_INLINE_ void _put_bool(Variant *r_dst, bool p_value) {
 
 // Integer and float arithmetic and comparisons without the operator table.
 // Gives exactly what Variant::evaluate gives for these pairs (integer
-// arithmetic wraps); false leaves every other case to it.
+// arithmetic wraps, x / -1 and x % -1 included); false leaves every other
+// case to it, a zero integer divisor among them.
 _FORCE_INLINE_ bool _operate_fast(uint32_t p_op, const Variant *p_a, const Variant *p_b, Variant *r_dst) {
 	const Variant::Type ta = p_a->get_type();
 	const Variant::Type tb = p_b->get_type();
@@ -93,6 +94,21 @@ _FORCE_INLINE_ bool _operate_fast(uint32_t p_op, const Variant *p_a, const Varia
 			case Variant::OP_ADD: _put_int(r_dst, int64_t(uint64_t(x) + uint64_t(y))); return true;
 			case Variant::OP_SUBTRACT: _put_int(r_dst, int64_t(uint64_t(x) - uint64_t(y))); return true;
 			case Variant::OP_MULTIPLY: _put_int(r_dst, int64_t(uint64_t(x) * uint64_t(y))); return true;
+			case Variant::OP_DIVIDE:
+				if (y == 0) {
+					return false;
+				}
+				_put_int(r_dst, y == -1 ? int64_t(0 - uint64_t(x)) : x / y);
+				return true;
+			case Variant::OP_MODULE:
+				if (y == 0) {
+					return false;
+				}
+				_put_int(r_dst, y == -1 ? 0 : x % y);
+				return true;
+			case Variant::OP_BIT_AND: _put_int(r_dst, x & y); return true;
+			case Variant::OP_BIT_OR: _put_int(r_dst, x | y); return true;
+			case Variant::OP_BIT_XOR: _put_int(r_dst, x ^ y); return true;
 			case Variant::OP_EQUAL: _put_bool(r_dst, x == y); return true;
 			case Variant::OP_NOT_EQUAL: _put_bool(r_dst, x != y); return true;
 			case Variant::OP_LESS: _put_bool(r_dst, x < y); return true;
@@ -255,7 +271,7 @@ void _for_each_address(const int *p_code, int p_words, F p_visit) {
 } // namespace
 
 // The frame of one running call.
-struct alignas(64) OXScriptFunction::Frame {
+struct OXScriptFunction::Frame {
 	Variant *bases[ADDR_TYPE_MAX + 1]; // where index 0 of each address type is
 	uint32_t limits[ADDR_TYPE_MAX + 1]; // indexes below this resolve through bases
 	Variant *stack = nullptr; // the function's stack slots
@@ -688,7 +704,7 @@ Variant *OXScriptFunction::_resolve_slow(Frame &p_frame, uint32_t p_address) con
 
 // --- Calls made by the code ---
 
-OXScriptFunction *OXScriptFunction::_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name) const {
+_FORCE_INLINE_ OXScriptFunction *OXScriptFunction::_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name) const {
 	CallSite &site = call_sites[call_site_index[p_ip]];
 	const uint64_t epoch = OXScript::function_epoch.load(std::memory_order_acquire);
 	uint32_t version = site.version.load(std::memory_order_acquire);
@@ -701,14 +717,18 @@ OXScriptFunction *OXScriptFunction::_cached_target(int p_ip, const OXScript *p_s
 			return target;
 		}
 	}
+	return _resolve_target(site, version, epoch, p_script, p_name);
+}
+
+OXScriptFunction *OXScriptFunction::_resolve_target(CallSite &r_site, uint32_t p_version, uint64_t p_epoch, const OXScript *p_script, const StringName &p_name) const {
 	OXScriptFunction *found = p_script->find_function(p_name);
 	// Another thread writing the site meanwhile keeps its entry.
-	if (!(version & 1) && site.version.compare_exchange_strong(version, version + 1, std::memory_order_acquire)) {
+	if (!(p_version & 1) && r_site.version.compare_exchange_strong(p_version, p_version + 1, std::memory_order_acquire)) {
 		std::atomic_thread_fence(std::memory_order_release);
-		site.script.store(p_script, std::memory_order_relaxed);
-		site.epoch.store(epoch, std::memory_order_relaxed);
-		site.target.store(found, std::memory_order_relaxed);
-		site.version.store(version + 2, std::memory_order_release);
+		r_site.script.store(p_script, std::memory_order_relaxed);
+		r_site.epoch.store(p_epoch, std::memory_order_relaxed);
+		r_site.target.store(found, std::memory_order_relaxed);
+		r_site.version.store(p_version + 2, std::memory_order_release);
 	}
 	return found;
 }

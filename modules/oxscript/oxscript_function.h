@@ -145,6 +145,8 @@ private:
 	void _run(Frame &p_frame, Variant &r_ret);
 	Variant *_resolve_slow(Frame &p_frame, uint32_t p_address) const;
 	OXScriptFunction *_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name) const;
+	// The site's target looked up by name and remembered: _cached_target's slow path.
+	OXScriptFunction *_resolve_target(CallSite &r_site, uint32_t p_version, uint64_t p_epoch, const OXScript *p_script, const StringName &p_name) const;
 	bool _call_parent(Frame &p_frame, const StringName &p_name, const Variant **p_args, int p_argcount, Variant *r_dst) const;
 	OXScriptFunctionState *_suspend(Frame &p_frame, int p_resume_ip);
 	static void _release_awaited(CallState &p_state, Object *p_source);
