@@ -1126,8 +1126,12 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				if (target) {
 					// The callee writes its result straight into the destination.
 					CallError error;
-					Variant unused;
-					target->_call(callee_instance, f.call_args, n, error, nullptr, dst ? *dst : unused);
+					if (dst) {
+						target->_call(callee_instance, f.call_args, n, error, nullptr, *dst);
+					} else {
+						Variant unused;
+						target->_call(callee_instance, f.call_args, n, error, nullptr, unused);
+					}
 				} else {
 					CallError error;
 					Variant result = base->call(method, f.call_args, n, error);
@@ -1205,6 +1209,12 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 			}
 			OX_CASE(JUMP) {
 				pc = cp + pc[1];
+#ifdef OX_COMPUTED_GOTO
+				// The jump back to a loop's next step goes on to it directly.
+				if (likely(pc[0] == OPCODE_ITERATE)) {
+					goto ox_op_ITERATE;
+				}
+#endif
 				OX_NEXT();
 			}
 			OX_CASE(JUMP_IF) {
