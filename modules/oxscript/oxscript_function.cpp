@@ -818,25 +818,25 @@ void OXScriptFunction::_release_awaited(CallState &p_state, Object *p_source) {
 // Resolves the run address at pc + m_offset into m_var: a stack slot or a
 // local constant directly, anything else through the frame's tables; an
 // address that cannot be resolved ends the function.
-#define OX_ADDR(m_var, m_offset)                                                                    \
-	Variant *m_var;                                                                                 \
-	{                                                                                               \
-		const uint32_t _word = uint32_t(pc[(m_offset)]);                                       \
-		if (likely(!(_word & RUN_OTHER))) {                                                         \
+#define OX_ADDR(m_var, m_offset)                                                                        \
+	Variant *m_var;                                                                                     \
+	{                                                                                                   \
+		const uint32_t _word = uint32_t(pc[(m_offset)]);                                                \
+		if (likely(!(_word & RUN_OTHER))) {                                                             \
 			m_var = reinterpret_cast<Variant *>(((_word & RUN_CONSTANT) ? constant_base : stack_base) + \
-					(_word & RUN_OFFSET_MASK));                                                     \
-		} else {                                                                                    \
-			const uint32_t _type = (_word >> ADDR_BITS) & 0x7f;                                     \
-			const uint32_t _index = _word & ADDR_MASK;                                              \
-			if (likely(_index < f.limits[_type])) {                                                 \
-				m_var = f.bases[_type] + _index;                                                    \
-			} else {                                                                                \
-				m_var = _resolve_slow(f, _word & ~RUN_OTHER);                                       \
-				if (unlikely(!m_var)) {                                                             \
-					goto end;                                                                       \
-				}                                                                                   \
-			}                                                                                       \
-		}                                                                                           \
+					(_word & RUN_OFFSET_MASK));                                                         \
+		} else {                                                                                        \
+			const uint32_t _type = (_word >> ADDR_BITS) & 0x7f;                                         \
+			const uint32_t _index = _word & ADDR_MASK;                                                  \
+			if (likely(_index < f.limits[_type])) {                                                     \
+				m_var = f.bases[_type] + _index;                                                        \
+			} else {                                                                                    \
+				m_var = _resolve_slow(f, _word & ~RUN_OTHER);                                           \
+				if (unlikely(!m_var)) {                                                                 \
+					goto end;                                                                           \
+				}                                                                                       \
+			}                                                                                           \
+		}                                                                                               \
 	}
 
 // A computed goto runs no destructors of the scope it leaves, so every value

@@ -136,7 +136,9 @@ private:
 
 	Error _verify() const;
 	void _index_call_sites();
+	// The run form of an address word (see RUN_OTHER).
 	uint32_t _encode_address(uint32_t p_address) const;
+	// Fills run_code from code.
 	void _encode_addresses();
 	bool _check_arguments(const Variant **p_args, int p_argcount, Variant *p_stack, Variant::CallError &r_error) const;
 	// call, leaving the result in r_ret (which the arguments may point to:
