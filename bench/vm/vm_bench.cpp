@@ -1,9 +1,15 @@
 // The five programs of this folder (fib, loop, strings, sort, dict) compiled
-// and run in this process, beside the same programs in Lua 5.4 and Python 3
-// run as child processes. Every side is timed by the wall clock (manual
-// time), since a child's work is not this thread's CPU time; a peer whose
-// interpreter is missing is skipped. Each side's printed result must match
-// ours, or the benchmark reports an error.
+// and run in this process, beside the same programs in Lua 5.4, LuaJIT with
+// its compiler off and Python 3, run as child processes. Every side is timed
+// by the wall clock (manual time), since a child's work is not this thread's
+// CPU time; a peer whose interpreter is missing is skipped. Each side's
+// printed result must match ours, or the benchmark reports an error.
+//
+// Heap allocations are counted by a malloc of this program that forwards to
+// the C library's. fib/ours reports "allocs_per_call": the allocations of a
+// steady-state fib(30) called from outside, per script call it made (zero
+// means the machine's calls allocate nothing). Every ours benchmark reports
+// "allocs_per_run" for the whole program.
 //
 // The programs extend SceneTree and end with quit() to run as main loops;
 // here they run as the initialiser of a plain object (the quit() call then
@@ -21,33 +27,111 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
+// --- Counting allocator ---
+
+extern "C" {
+void *__libc_malloc(size_t p_size);
+void *__libc_calloc(size_t p_count, size_t p_size);
+void *__libc_realloc(void *p_ptr, size_t p_size);
+void *__libc_memalign(size_t p_align, size_t p_size);
+void __libc_free(void *p_ptr);
+}
+
+namespace {
+// Blocks obtained (malloc, calloc, realloc of a new block, aligned forms) on this thread.
+thread_local uint64_t t_allocations = 0;
+} // namespace
+
+extern "C" {
+void *malloc(size_t p_size) {
+	t_allocations++;
+	return __libc_malloc(p_size);
+}
+void *calloc(size_t p_count, size_t p_size) {
+	t_allocations++;
+	return __libc_calloc(p_count, p_size);
+}
+void *realloc(void *p_ptr, size_t p_size) {
+	t_allocations++;
+	return __libc_realloc(p_ptr, p_size);
+}
+void *memalign(size_t p_align, size_t p_size) {
+	t_allocations++;
+	return __libc_memalign(p_align, p_size);
+}
+void *aligned_alloc(size_t p_align, size_t p_size) {
+	t_allocations++;
+	return __libc_memalign(p_align, p_size);
+}
+int posix_memalign(void **r_ptr, size_t p_align, size_t p_size) {
+	t_allocations++;
+	void *ptr = __libc_memalign(p_align, p_size);
+	if (!ptr) {
+		return 12; // ENOMEM
+	}
+	*r_ptr = ptr;
+	return 0;
+}
+void free(void *p_ptr) {
+	__libc_free(p_ptr);
+}
+}
+
 namespace {
 
 const char *const PROGRAMS[] = { "fib", "loop", "strings", "sort", "dict" };
+
+// A child interpreter: its command and the extension of its programs.
+struct Peer {
+	const char *name; // the benchmark side
+	const char *command; // what runs a program file
+	const char *extension; // the program file's extension
+};
+const Peer PEERS[] = {
+	{ "lua", "lua5.4", ".lua" },
+	{ "luajit", "luajit -joff", ".lua" },
+	{ "python", "python3", ".py" },
+};
+
+// The argument of the fib call whose allocations are counted.
+constexpr int FIB_ARGUMENT = 30;
 
 std::string bench_dir() {
 	std::string file = __FILE__;
 	return file.substr(0, file.find_last_of('/'));
 }
 
-std::string read_file(const std::string &p_path) {
+// The file's text; false when it cannot be read (the folder is found
+// relative to the working directory, the root of the source tree).
+bool read_file(const std::string &p_path, std::string &r_text) {
 	std::ifstream in(p_path);
+	if (!in) {
+		return false;
+	}
 	std::stringstream text;
 	text << in.rdbuf();
-	return text.str();
+	r_text = text.str();
+	return true;
 }
 
-// The values' built-in methods and the module, once for every benchmark.
-void ready_module() {
-	static const bool ready = (register_variant_methods(), register_oxscript_types(), true);
-	(void)ready;
-}
+// The values' built-in methods and the script module while it lives.
+struct ScriptModule {
+	ScriptModule() {
+		register_variant_methods();
+		register_oxscript_types();
+	}
+	~ScriptModule() {
+		unregister_oxscript_types();
+		unregister_variant_methods();
+	}
+};
 
 // Collects what the script prints.
 void capture(void *p_out, const String &p_text, bool p_error) {
@@ -59,7 +143,11 @@ void capture(void *p_out, const String &p_text, bool p_error) {
 // The program compiled from its source, based on Reference instead of the
 // scene tree; null with the error in r_error.
 Ref<OXScript> compile_program(const std::string &p_name, std::string &r_error) {
-	std::string source = read_file(bench_dir() + "/" + p_name + ".ox");
+	std::string source;
+	if (!read_file(bench_dir() + "/" + p_name + ".ox", source)) {
+		r_error = "cannot read " + bench_dir() + "/" + p_name + ".ox (run from the source tree's root)";
+		return Ref<OXScript>();
+	}
 	size_t at = source.find("extends SceneTree");
 	if (at != std::string::npos) {
 		source.replace(at, 17, "extends Reference");
@@ -123,9 +211,45 @@ bool run_peer(const std::string &p_command, std::string &r_out) {
 	return pclose(pipe) == 0;
 }
 
-bool have(const char *p_tool) {
+// True when the command's program is installed.
+bool have(const std::string &p_command) {
 	std::string out;
-	return run_peer(std::string("command -v ") + p_tool, out) && !out.empty();
+	const std::string program = p_command.substr(0, p_command.find(' '));
+	return run_peer("command -v " + program, out) && !out.empty();
+}
+
+// The script calls fib(p_n) makes, itself included.
+uint64_t fib_calls(int p_n) {
+	uint64_t a = 1; // calls of fib(0), then of each next argument
+	uint64_t b = 1; // calls of fib(1)
+	for (int i = 1; i < p_n; i++) {
+		const uint64_t c = a + b + 1;
+		a = b;
+		b = c;
+	}
+	return p_n == 0 ? a : b;
+}
+
+// Heap allocations per script call of a steady-state fib(FIB_ARGUMENT) on a
+// fresh instance, called after a first call has warmed it; -1 on failure.
+double fib_allocations_per_call(const Ref<OXScript> &p_script) {
+	Variant::CallError error;
+	Variant object = p_script->instance_new(nullptr, 0, error);
+	Object *owner = object.get_object();
+	if (!owner) {
+		return -1;
+	}
+	const StringName method = "fib";
+	const Variant argument = FIB_ARGUMENT;
+	const Variant *args[1] = { &argument };
+	owner->call(method, args, 1, error);
+	const uint64_t before = t_allocations;
+	const Variant result = owner->call(method, args, 1, error);
+	const uint64_t made = t_allocations - before;
+	if (error.error != Variant::CallError::CALL_OK || result.get_type() != Variant::INT) {
+		return -1;
+	}
+	return double(made) / double(fib_calls(FIB_ARGUMENT));
 }
 
 // Our result of a program, computed once and kept for the peers' checks.
@@ -141,7 +265,7 @@ const std::string &expected(const std::string &p_name) {
 }
 
 void ours(benchmark::State &p_state, const std::string &p_name) {
-	ready_module();
+	ScriptModule module;
 	std::string error;
 	Ref<OXScript> script = compile_program(p_name, error);
 	if (script.is_null()) {
@@ -151,31 +275,42 @@ void ours(benchmark::State &p_state, const std::string &p_name) {
 	expected(p_name);
 	bool printing = _print_line_enabled;
 	_print_line_enabled = false;
+	uint64_t allocations = 0;
 	for (auto _ : p_state) {
+		const uint64_t before = t_allocations;
 		auto start = std::chrono::steady_clock::now();
 		Variant::CallError call_error;
 		Variant object = script->instance_new(nullptr, 0, call_error);
 		object = Variant();
 		p_state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+		allocations = t_allocations - before;
+	}
+	p_state.counters["allocs_per_run"] = double(allocations);
+	if (p_name == "fib") {
+		p_state.counters["allocs_per_call"] = fib_allocations_per_call(script);
 	}
 	_print_line_enabled = printing;
 }
 
-void peer(benchmark::State &p_state, const std::string &p_name, const char *p_tool, const char *p_extension) {
-	ready_module();
-	if (!have(p_tool)) {
-		p_state.SkipWithError((std::string(p_tool) + " not installed; skipped").c_str());
+void peer(benchmark::State &p_state, const std::string &p_name, const Peer &p_peer) {
+	const std::string tool = p_peer.command;
+	if (!have(tool)) {
+		p_state.SkipWithError((tool + " not installed; skipped").c_str());
 		return;
 	}
-	std::string command = std::string(p_tool) + " '" + bench_dir() + "/" + p_name + p_extension + "'";
-	const std::string &want = expected(p_name);
+	std::string command = tool + " '" + bench_dir() + "/" + p_name + p_peer.extension + "'";
+	std::string want;
+	{
+		ScriptModule module;
+		want = expected(p_name);
+	}
 	for (auto _ : p_state) {
 		std::string out;
 		auto start = std::chrono::steady_clock::now();
 		bool ran = run_peer(command, out);
 		p_state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 		if (!ran || out != want) {
-			p_state.SkipWithError((std::string(p_tool) + " printed " + out + " where ours printed " + want).c_str());
+			p_state.SkipWithError((tool + " printed " + out + " where ours printed " + want).c_str());
 			return;
 		}
 	}
@@ -185,8 +320,9 @@ const bool registered = [] {
 	for (const char *name : PROGRAMS) {
 		std::string n = name;
 		benchmark::RegisterBenchmark((n + "/ours").c_str(), [n](benchmark::State &s) { ours(s, n); })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-		benchmark::RegisterBenchmark((n + "/lua").c_str(), [n](benchmark::State &s) { peer(s, n, "lua5.4", ".lua"); })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-		benchmark::RegisterBenchmark((n + "/python").c_str(), [n](benchmark::State &s) { peer(s, n, "python3", ".py"); })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+		for (const Peer &p : PEERS) {
+			benchmark::RegisterBenchmark((n + "/" + p.name).c_str(), [n, &p](benchmark::State &s) { peer(s, n, p); })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+		}
 	}
 	return true;
 }();

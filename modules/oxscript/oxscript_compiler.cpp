@@ -71,6 +71,59 @@ bool is_index(const P::Node *p_node) {
 	return op == P::OperatorNode::OP_INDEX || op == P::OperatorNode::OP_INDEX_NAMED;
 }
 
+// The destination word of an instruction whose result may hold an object or
+// another counted value: a call result, a read element or property, a built
+// value or container, a cast, a resumed yield's value. -1 for instructions
+// whose results are plain (operators, tests, jumps) or that fill nothing.
+// Operator results are left out on purpose: they are numbers and bools in
+// the hot loops, where a clear after each statement would cost a dispatch.
+int held_result_word(const int *p_code, int p_words) {
+	switch (uint32_t(p_code[0])) {
+		case OPCODE_GET:
+		case OPCODE_GET_NAMED:
+		case OPCODE_CAST_TO_BUILTIN:
+		case OPCODE_CAST_TO_NATIVE:
+		case OPCODE_CAST_TO_SCRIPT: return 3;
+		case OPCODE_GET_MEMBER: return 2;
+		case OPCODE_YIELD_RESUME:
+		case OPCODE_ASSIGN: return 1;
+		case OPCODE_ASSIGN_TYPED_BUILTIN:
+		case OPCODE_ASSIGN_TYPED_NATIVE:
+		case OPCODE_ASSIGN_TYPED_SCRIPT: return 2;
+		case OPCODE_CONSTRUCT:
+		case OPCODE_CONSTRUCT_ARRAY:
+		case OPCODE_CONSTRUCT_DICTIONARY:
+		case OPCODE_CALL_RETURN:
+		case OPCODE_CALL_BUILT_IN:
+		case OPCODE_CALL_SELF_BASE: return p_words - 1;
+		default: return -1;
+	}
+}
+
+// The highest temporary slot at or above p_level that the code from p_from
+// on fills with such a result; -1 for none.
+int held_temporary(const std::vector<int> &p_code, int p_from, int p_level) {
+	int high = -1;
+	for (int ip = p_from; ip < int(p_code.size());) {
+		const int words = instruction_words(p_code.data() + ip);
+		const int at = held_result_word(p_code.data() + ip, words);
+		if (at >= 0 && addr_type(p_code[ip + at]) == ADDR_TYPE_STACK) {
+			const int slot = int(uint32_t(p_code[ip + at]) & ADDR_MASK);
+			high = slot >= p_level ? std::max(high, slot) : high;
+		}
+		ip += words;
+	}
+	return high;
+}
+
+// Resets the slots from p_level to p_high, when there are any, so that the
+// values a statement left there are released once it is done.
+void clear_temporaries(std::vector<int> &r_code, int p_level, int p_high) {
+	if (p_high >= p_level) {
+		r_code.insert(r_code.end(), { int(OPCODE_CLEAR_STACK), p_level, p_high - p_level + 1 });
+	}
+}
+
 } // namespace
 
 // --- CodeGen ---
@@ -508,17 +561,25 @@ bool OXScriptCompiler::_parse_statement(CodeGen &cg, const P::Node *p_node, int 
 			break;
 		default: {
 			int level = r_level;
-			return _parse_expression(cg, p_node, level, true) >= 0;
+			const int start = cg.pos();
+			if (_parse_expression(cg, p_node, level, true) < 0) {
+				return false;
+			}
+			clear_temporaries(cg.opcodes, r_level, held_temporary(cg.opcodes, start, r_level));
+			return true;
 		}
 	}
 	const CF *cf = static_cast<const CF *>(p_node);
 	switch (cf->cf_type) {
 		case CF::CF_IF: {
 			int level = r_level;
+			const int start = cg.pos();
 			int cond = _parse_expression(cg, cf->arguments[0], level);
 			if (cond < 0) {
 				return false;
 			}
+			// The condition's temporaries are released where both branches meet.
+			const int held = held_temporary(cg.opcodes, start, r_level);
 			cg.emit({ OPCODE_JUMP_IF_NOT, cond, 0 });
 			int else_patch = cg.pos() - 1;
 			if (!_parse_block(cg, cf->body, r_level, p_break, p_continue)) {
@@ -535,6 +596,7 @@ bool OXScriptCompiler::_parse_statement(CodeGen &cg, const P::Node *p_node, int 
 			} else {
 				cg.opcodes[else_patch] = cg.pos();
 			}
+			clear_temporaries(cg.opcodes, r_level, held);
 			return true;
 		}
 		case CF::CF_WHILE: {
@@ -547,12 +609,15 @@ bool OXScriptCompiler::_parse_statement(CodeGen &cg, const P::Node *p_node, int 
 			if (cond < 0) {
 				return false;
 			}
+			// The last test's temporaries are released once, where the loop ends.
+			const int held = held_temporary(cg.opcodes, continue_pos, r_level);
 			cg.emit({ OPCODE_JUMP_IF_NOT, cond, break_jump });
 			if (!_parse_block(cg, cf->body, r_level, break_jump, continue_pos)) {
 				return false;
 			}
 			cg.emit({ OPCODE_JUMP, continue_pos });
 			cg.opcodes[break_jump + 1] = cg.pos();
+			clear_temporaries(cg.opcodes, r_level, held);
 			return true;
 		}
 		case CF::CF_FOR:
@@ -594,11 +659,15 @@ bool OXScriptCompiler::_parse_for(CodeGen &cg, const P::ControlFlowNode *p_cf, i
 	int container = addr(ADDR_TYPE_STACK, p_level + 2);
 	int level = p_level + 3;
 	cg.raise_stack(level);
+	const int start = cg.pos();
 	int value = _parse_expression(cg, p_cf->arguments[1], level);
 	if (value < 0) {
 		return false;
 	}
 	cg.emit({ OPCODE_ASSIGN, container, value });
+	// Where the loop ends, its variable, counter and container are released
+	// with the container expression's temporaries.
+	const int held = std::max(held_temporary(cg.opcodes, start, p_level), p_level + 2);
 	const P::IdentifierNode *id = static_cast<const P::IdentifierNode *>(p_cf->arguments[0]);
 	cg.scopes.emplace_back();
 	cg.scopes.back().push_back({ id->name, var_slot, id->datatype });
@@ -613,6 +682,7 @@ bool OXScriptCompiler::_parse_for(CodeGen &cg, const P::ControlFlowNode *p_cf, i
 	}
 	cg.emit({ OPCODE_JUMP, p + 9 });
 	cg.opcodes[p + 8] = cg.pos();
+	clear_temporaries(cg.opcodes, p_level, held);
 	cg.scopes.pop_back();
 	return true;
 }
@@ -625,20 +695,26 @@ bool OXScriptCompiler::_parse_match(CodeGen &cg, const P::ControlFlowNode *p_cf,
 	cg.raise_stack(level);
 	cg.scopes.emplace_back();
 	cg.scopes.back().push_back({ "#match_value", slot, P::DataType() });
+	const int start = cg.pos();
 	int value = _parse_expression(cg, match->val_to_match, level);
 	if (value < 0) {
 		return false;
 	}
 	cg.emit({ OPCODE_ASSIGN, addr(ADDR_TYPE_STACK_VARIABLE, slot), value });
+	// Where the match ends, the matched value is released with the
+	// temporaries of the value and of the patterns.
+	int held = std::max(held_temporary(cg.opcodes, start, p_level), slot);
 	cg.emit({ OPCODE_JUMP, cg.pos() + 4 });
 	int break_jump = cg.pos();
 	cg.emit({ OPCODE_JUMP, 0 });
 	for (const P::MatchNode::CompiledPatternBranch &branch : match->compiled_pattern_branches) {
 		int l = p_level + 1;
+		const int test_start = cg.pos();
 		int cond = _parse_expression(cg, branch.compiled_pattern, l);
 		if (cond < 0) {
 			return false;
 		}
+		held = std::max(held, held_temporary(cg.opcodes, test_start, p_level));
 		cg.emit({ OPCODE_JUMP_IF, cond, cg.pos() + 5 });
 		int next_jump = cg.pos();
 		cg.emit({ OPCODE_JUMP, 0 });
@@ -649,6 +725,7 @@ bool OXScriptCompiler::_parse_match(CodeGen &cg, const P::ControlFlowNode *p_cf,
 		cg.opcodes[next_jump + 1] = cg.pos();
 	}
 	cg.opcodes[break_jump + 1] = cg.pos();
+	clear_temporaries(cg.opcodes, p_level, held);
 	cg.scopes.pop_back();
 	return true;
 }

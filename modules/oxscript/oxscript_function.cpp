@@ -82,7 +82,8 @@ _FORCE_INLINE_ void _put_bool(Variant *r_dst, bool p_value) {
 
 // Integer and float arithmetic and comparisons without the operator table.
 // Gives exactly what Variant::evaluate gives for these pairs (integer
-// arithmetic wraps); false leaves every other case to it.
+// arithmetic wraps, x / -1 and x % -1 included); false leaves every other
+// case to it, a zero integer divisor among them.
 _FORCE_INLINE_ bool _operate_fast(uint32_t p_op, const Variant *p_a, const Variant *p_b, Variant *r_dst) {
 	const Variant::Type ta = p_a->get_type();
 	const Variant::Type tb = p_b->get_type();
@@ -93,6 +94,21 @@ _FORCE_INLINE_ bool _operate_fast(uint32_t p_op, const Variant *p_a, const Varia
 			case Variant::OP_ADD: _put_int(r_dst, int64_t(uint64_t(x) + uint64_t(y))); return true;
 			case Variant::OP_SUBTRACT: _put_int(r_dst, int64_t(uint64_t(x) - uint64_t(y))); return true;
 			case Variant::OP_MULTIPLY: _put_int(r_dst, int64_t(uint64_t(x) * uint64_t(y))); return true;
+			case Variant::OP_DIVIDE:
+				if (y == 0) {
+					return false;
+				}
+				_put_int(r_dst, y == -1 ? int64_t(0 - uint64_t(x)) : x / y);
+				return true;
+			case Variant::OP_MODULE:
+				if (y == 0) {
+					return false;
+				}
+				_put_int(r_dst, y == -1 ? 0 : x % y);
+				return true;
+			case Variant::OP_BIT_AND: _put_int(r_dst, x & y); return true;
+			case Variant::OP_BIT_OR: _put_int(r_dst, x | y); return true;
+			case Variant::OP_BIT_XOR: _put_int(r_dst, x ^ y); return true;
 			case Variant::OP_EQUAL: _put_bool(r_dst, x == y); return true;
 			case Variant::OP_NOT_EQUAL: _put_bool(r_dst, x != y); return true;
 			case Variant::OP_LESS: _put_bool(r_dst, x < y); return true;
@@ -216,10 +232,46 @@ Variant _object_value(Object *p_object) {
 	return Variant(p_object);
 }
 
+// Calls p_visit(k) for each operand word k of the instruction at p_code
+// that is an address; p_words is the instruction's word count.
+template <class F>
+void _for_each_address(const int *p_code, int p_words, F p_visit) {
+	int from = 1; // the first address word
+	int to = p_words; // one past the last
+	switch (uint32_t(p_code[0])) {
+		case OPCODE_OPERATOR: from = 2; break;
+		case OPCODE_IS_BUILTIN: p_visit(1); from = 3; break;
+		case OPCODE_SET_NAMED:
+		case OPCODE_GET_NAMED: p_visit(1); from = 3; break;
+		case OPCODE_SET_MEMBER:
+		case OPCODE_GET_MEMBER:
+		case OPCODE_ASSIGN_TYPED_BUILTIN:
+		case OPCODE_CAST_TO_BUILTIN:
+		case OPCODE_CONSTRUCT_ARRAY:
+		case OPCODE_CONSTRUCT_DICTIONARY: from = 2; break;
+		case OPCODE_CONSTRUCT:
+		case OPCODE_CALL_BUILT_IN:
+		case OPCODE_CALL_SELF_BASE: from = 3; break;
+		case OPCODE_CALL:
+		case OPCODE_CALL_RETURN: p_visit(2); from = 4; break;
+		case OPCODE_JUMP_IF:
+		case OPCODE_JUMP_IF_NOT: to = 2; break;
+		case OPCODE_ITERATE_BEGIN:
+		case OPCODE_ITERATE: p_visit(1); p_visit(2); from = 4; break;
+		case OPCODE_JUMP:
+		case OPCODE_LINE:
+		case OPCODE_CLEAR_STACK: to = 0; break;
+		default: break; // every operand is an address
+	}
+	for (int k = from; k < to; k++) {
+		p_visit(k);
+	}
+}
+
 } // namespace
 
 // The frame of one running call.
-struct alignas(64) OXScriptFunction::Frame {
+struct OXScriptFunction::Frame {
 	Variant *bases[ADDR_TYPE_MAX + 1]; // where index 0 of each address type is
 	uint32_t limits[ADDR_TYPE_MAX + 1]; // indexes below this resolve through bases
 	Variant *stack = nullptr; // the function's stack slots
@@ -289,6 +341,7 @@ Error OXScriptFunction::_verify() const {
 			case OPCODE_ITERATE_BEGIN:
 			case OPCODE_ITERATE: targets.push_back(w[3]); break;
 			case OPCODE_JUMP_TO_DEF_ARGUMENT: has_default_jump = true; break;
+			case OPCODE_CLEAR_STACK: ERR_FAIL_COND_V(w[1] < 0 || w[2] < 0 || int64_t(w[1]) + w[2] > _stack_size, ERR_INVALID_DATA); break;
 			default: break;
 		}
 		last = int(op);
@@ -309,21 +362,10 @@ void OXScriptFunction::_index_call_sites() {
 	int sites = 0;
 	for (int ip = 0; ip < int(code.size());) {
 		const uint32_t op = uint32_t(code[ip]);
-		int words = opcode_fixed_words(op);
-		switch (op) {
-			case OPCODE_CONSTRUCT: words = 4 + code[ip + 2]; break;
-			case OPCODE_CONSTRUCT_ARRAY: words = 3 + code[ip + 1]; break;
-			case OPCODE_CONSTRUCT_DICTIONARY: words = 3 + 2 * code[ip + 1]; break;
-			case OPCODE_CALL: words = 4 + code[ip + 1]; break;
-			case OPCODE_CALL_RETURN: words = 5 + code[ip + 1]; break;
-			case OPCODE_CALL_BUILT_IN:
-			case OPCODE_CALL_SELF_BASE: words = 4 + code[ip + 2]; break;
-			default: break;
-		}
 		if (op == OPCODE_CALL || op == OPCODE_CALL_RETURN) {
 			call_site_index[ip] = sites++;
 		}
-		ip += words;
+		ip += instruction_words(code.data() + ip);
 	}
 	call_sites.reset(new CallSite[size_t(sites)]);
 }
@@ -354,12 +396,37 @@ Error OXScriptFunction::setup(Code &&p_code) {
 	}
 	if (err != OK) {
 		code.clear();
+		run_code.clear();
 		call_site_index.clear();
 		call_sites.reset();
 		return err;
 	}
 	_index_call_sites();
+	_encode_addresses();
 	return OK;
+}
+
+uint32_t OXScriptFunction::_encode_address(uint32_t p_address) const {
+	const uint32_t type = p_address >> ADDR_BITS;
+	const uint32_t index = p_address & ADDR_MASK;
+	if ((type == ADDR_TYPE_STACK || type == ADDR_TYPE_STACK_VARIABLE) && index < uint32_t(_stack_size)) {
+		return index * uint32_t(sizeof(Variant));
+	}
+	if (type == ADDR_TYPE_LOCAL_CONSTANT && index < constants.size()) {
+		return RUN_CONSTANT | (index * uint32_t(sizeof(Variant)));
+	}
+	return RUN_OTHER | (std::min(type, uint32_t(ADDR_TYPE_MAX)) << ADDR_BITS) | index;
+}
+
+void OXScriptFunction::_encode_addresses() {
+	run_code = code;
+	for (int ip = 0; ip < int(code.size());) {
+		const int words = instruction_words(code.data() + ip);
+		_for_each_address(code.data() + ip, words, [&](int k) {
+			run_code[ip + k] = int(_encode_address(uint32_t(code[ip + k])));
+		});
+		ip += words;
+	}
 }
 
 // --- Read accessors ---
@@ -471,39 +538,51 @@ bool OXScriptFunction::_check_arguments(const Variant **p_args, int p_argcount, 
 }
 
 Variant OXScriptFunction::call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, CallError &r_error, CallState *p_state) {
+	Variant ret;
+	_call(p_instance, p_args, p_argcount, r_error, p_state, ret);
+	return ret;
+}
+
+void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, CallError &r_error, CallState *p_state, Variant &r_ret) {
 	r_error.error = CallError::CALL_OK;
 	if (code.empty()) {
-		return Variant();
+		r_ret = Variant();
+		return;
 	}
 	if (!p_state) {
 		if (!p_instance && !_static) {
 			// Member code needs an owner; without one the call is refused.
 			r_error.error = CallError::CALL_INSTANCE_IS_NULL;
-			return Variant();
+			r_ret = Variant();
+			return;
 		}
 		if (p_argcount > _argument_count) {
 			r_error.error = CallError::CALL_TOO_MANY_ARGUMENTS;
 			r_error.argument = _argument_count;
-			return Variant();
+			r_ret = Variant();
+			return;
 		}
 		if (p_argcount < _argument_count - _default_arg_count) {
 			r_error.error = CallError::CALL_TOO_FEW_ARGUMENTS;
 			r_error.argument = _argument_count - _default_arg_count;
-			return Variant();
+			r_ret = Variant();
+			return;
 		}
 	}
 
-	const OXScriptLanguage *language = OXScriptLanguage::get_singleton();
+	OXScriptLanguage *const language = OXScriptLanguage::get_singleton();
 	const int depth_limit = language ? language->get_max_call_stack() : 1024;
 	if (unlikely(t_call_depth >= depth_limit)) {
 		ERR_PRINT("Script call depth limit (" + itos(depth_limit) + ") reached calling '" + String(name) + "'; the call returns nil.");
-		return Variant();
+		r_ret = Variant();
+		return;
 	}
 	const size_t stack_bytes = p_state ? 0 : sizeof(Variant) * size_t(_stack_size);
 	const size_t call_bytes = sizeof(const Variant *) * size_t(_call_size);
 	if (unlikely(!_native_stack_fits(stack_bytes + call_bytes + 64))) {
 		ERR_PRINT("Native stack exhausted calling script function '" + String(name) + "'; the call returns nil.");
-		return Variant();
+		r_ret = Variant();
+		return;
 	}
 
 	Frame f;
@@ -529,7 +608,8 @@ Variant OXScriptFunction::call(OXScriptInstance *p_instance, const Variant **p_a
 			for (int i = 0; i < _stack_size; i++) {
 				f.stack[i].~Variant();
 			}
-			return Variant();
+			r_ret = Variant();
+			return;
 		}
 		f.instance = p_instance;
 		f.script = p_instance ? p_instance->get_oxscript() : _script;
@@ -539,31 +619,25 @@ Variant OXScriptFunction::call(OXScriptInstance *p_instance, const Variant **p_a
 	f.call_args = static_cast<const Variant **>(alloca(call_bytes + 1));
 
 	// A zero limit sends every address of its type to _resolve_slow, which
-	// never reads the base; so only the used bases are set.
-	f.limits[ADDR_TYPE_SELF] = 0;
-	f.limits[ADDR_TYPE_CLASS] = 0;
-	f.limits[ADDR_TYPE_MEMBER] = 0;
-	f.limits[ADDR_TYPE_CLASS_CONSTANT] = 0;
-	f.limits[ADDR_TYPE_GLOBAL] = 0;
-	f.limits[ADDR_TYPE_NAMED_GLOBAL] = 0;
-	f.limits[ADDR_TYPE_MAX] = 0;
-	f.bases[ADDR_TYPE_STACK] = f.bases[ADDR_TYPE_STACK_VARIABLE] = f.stack;
-	f.limits[ADDR_TYPE_STACK] = f.limits[ADDR_TYPE_STACK_VARIABLE] = uint32_t(_stack_size);
-	f.bases[ADDR_TYPE_LOCAL_CONSTANT] = const_cast<Variant *>(constants.data());
-	f.limits[ADDR_TYPE_LOCAL_CONSTANT] = uint32_t(constants.size());
+	// never reads the base; so only the used bases are set. Stack slots and
+	// local constants in range never come here (their run addresses are
+	// offsets), and those out of range must reach _resolve_slow's report.
+	for (uint32_t &limit : f.limits) {
+		limit = 0;
+	}
 	if (f.instance) {
 		f.bases[ADDR_TYPE_MEMBER] = f.instance->members.data();
 		f.limits[ADDR_TYPE_MEMBER] = uint32_t(f.instance->members.size());
 	}
-	if (OXScriptLanguage *lang = OXScriptLanguage::get_singleton()) {
-		f.bases[ADDR_TYPE_GLOBAL] = lang->get_global_array();
-		f.limits[ADDR_TYPE_GLOBAL] = uint32_t(lang->get_global_count());
+	if (language) {
+		f.bases[ADDR_TYPE_GLOBAL] = language->get_global_array();
+		f.limits[ADDR_TYPE_GLOBAL] = uint32_t(language->get_global_count());
 	}
 	f.bases[ADDR_TYPE_NIL] = &f.nil;
 	f.limits[ADDR_TYPE_NIL] = 1;
 
 	t_call_depth++;
-	Variant ret = _run(f);
+	_run(f, r_ret);
 	t_call_depth--;
 
 	// Values moved into a new state by a yield are nil here already.
@@ -573,7 +647,6 @@ Variant OXScriptFunction::call(OXScriptInstance *p_instance, const Variant **p_a
 	if (p_state) {
 		p_state->stack_live = false;
 	}
-	return ret;
 }
 
 // --- Addresses ---
@@ -631,7 +704,7 @@ Variant *OXScriptFunction::_resolve_slow(Frame &p_frame, uint32_t p_address) con
 
 // --- Calls made by the code ---
 
-OXScriptFunction *OXScriptFunction::_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name) const {
+_FORCE_INLINE_ OXScriptFunction *OXScriptFunction::_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name) const {
 	CallSite &site = call_sites[call_site_index[p_ip]];
 	const uint64_t epoch = OXScript::function_epoch.load(std::memory_order_acquire);
 	uint32_t version = site.version.load(std::memory_order_acquire);
@@ -644,14 +717,18 @@ OXScriptFunction *OXScriptFunction::_cached_target(int p_ip, const OXScript *p_s
 			return target;
 		}
 	}
+	return _resolve_target(site, version, epoch, p_script, p_name);
+}
+
+OXScriptFunction *OXScriptFunction::_resolve_target(CallSite &r_site, uint32_t p_version, uint64_t p_epoch, const OXScript *p_script, const StringName &p_name) const {
 	OXScriptFunction *found = p_script->find_function(p_name);
 	// Another thread writing the site meanwhile keeps its entry.
-	if (!(version & 1) && site.version.compare_exchange_strong(version, version + 1, std::memory_order_acquire)) {
+	if (!(p_version & 1) && r_site.version.compare_exchange_strong(p_version, p_version + 1, std::memory_order_acquire)) {
 		std::atomic_thread_fence(std::memory_order_release);
-		site.script.store(p_script, std::memory_order_relaxed);
-		site.epoch.store(epoch, std::memory_order_relaxed);
-		site.target.store(found, std::memory_order_relaxed);
-		site.version.store(version + 2, std::memory_order_release);
+		r_site.script.store(p_script, std::memory_order_relaxed);
+		r_site.epoch.store(p_epoch, std::memory_order_relaxed);
+		r_site.target.store(found, std::memory_order_relaxed);
+		r_site.version.store(p_version + 2, std::memory_order_release);
 	}
 	return found;
 }
@@ -738,38 +815,44 @@ void OXScriptFunction::_release_awaited(CallState &p_state, Object *p_source) {
 #define OX_COMPUTED_GOTO
 #endif
 
-// Resolves the address word at ip + m_offset into m_var; an address that
-// cannot be resolved ends the function.
-#define OX_ADDR(m_var, m_offset)                                                             \
-	Variant *m_var;                                                                          \
-	{                                                                                        \
-		const uint32_t _word = uint32_t(cp[ip + (m_offset)]);                                \
-		const uint32_t _type = std::min(_word >> ADDR_BITS, uint32_t(ADDR_TYPE_MAX));        \
-		const uint32_t _index = _word & ADDR_MASK;                                           \
-		if (likely(_index < f.limits[_type])) {                                              \
-			m_var = f.bases[_type] + _index;                                                 \
-		} else {                                                                             \
-			m_var = _resolve_slow(f, _word);                                                 \
-			if (unlikely(!m_var)) {                                                          \
-				goto end;                                                                    \
-			}                                                                                \
-		}                                                                                    \
+// Resolves the run address at pc + m_offset into m_var: a stack slot or a
+// local constant directly, anything else through the frame's tables; an
+// address that cannot be resolved ends the function.
+#define OX_ADDR(m_var, m_offset)                                                                        \
+	Variant *m_var;                                                                                     \
+	{                                                                                                   \
+		const uint32_t _word = uint32_t(pc[(m_offset)]);                                                \
+		if (likely(!(_word & RUN_OTHER))) {                                                             \
+			m_var = reinterpret_cast<Variant *>(((_word & RUN_CONSTANT) ? constant_base : stack_base) + \
+					(_word & RUN_OFFSET_MASK));                                                         \
+		} else {                                                                                        \
+			const uint32_t _type = (_word >> ADDR_BITS) & 0x7f;                                         \
+			const uint32_t _index = _word & ADDR_MASK;                                                  \
+			if (likely(_index < f.limits[_type])) {                                                     \
+				m_var = f.bases[_type] + _index;                                                        \
+			} else {                                                                                    \
+				m_var = _resolve_slow(f, _word & ~RUN_OTHER);                                           \
+				if (unlikely(!m_var)) {                                                                 \
+					goto end;                                                                           \
+				}                                                                                       \
+			}                                                                                           \
+		}                                                                                               \
 	}
 
 // A computed goto runs no destructors of the scope it leaves, so every value
 // with a destructor that an opcode makes lives in an inner block (or is a
 // temporary of one statement) that has ended before OX_NEXT.
 #ifdef OX_COMPUTED_GOTO
-#define OX_SWITCH() goto *dispatch_table[cp[ip]];
+#define OX_SWITCH() goto *dispatch_table[pc[0]];
 #define OX_CASE(m_name) ox_op_##m_name:
-#define OX_NEXT() goto *dispatch_table[cp[ip]]
+#define OX_NEXT() goto *dispatch_table[pc[0]]
 #else
-#define OX_SWITCH() switch (uint32_t(cp[ip]))
+#define OX_SWITCH() switch (uint32_t(pc[0]))
 #define OX_CASE(m_name) case OPCODE_##m_name:
 #define OX_NEXT() continue
 #endif
 
-Variant OXScriptFunction::_run(Frame &f) {
+void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 #ifdef OX_COMPUTED_GOTO
 	static const void *const dispatch_table[OPCODE_MAX] = {
 #define OX_OPCODE_LABEL(m_name, m_words) &&ox_op_##m_name,
@@ -777,9 +860,10 @@ Variant OXScriptFunction::_run(Frame &f) {
 #undef OX_OPCODE_LABEL
 	};
 #endif
-	const int *const cp = code.data();
-	int ip = f.state ? f.state->ip : 0;
-	Variant retval;
+	const int *const cp = run_code.data();
+	char *const stack_base = reinterpret_cast<char *>(f.stack);
+	char *const constant_base = reinterpret_cast<char *>(const_cast<Variant *>(constants.data()));
+	const int *pc = cp + (f.state ? f.state->ip : 0);
 
 	for (;;) {
 		OX_SWITCH() {
@@ -787,12 +871,12 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(a, 2);
 				OX_ADDR(b, 3);
 				OX_ADDR(dst, 4);
-				const uint32_t op = uint32_t(cp[ip + 1]);
+				const uint32_t op = uint32_t(pc[1]);
 				if (op == Variant::OP_ADD && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
-					const int assign_words = _string_append_words(cp + ip);
+					const int assign_words = _string_append_words(pc);
 					if (assign_words) {
 						_append_in_place(a, b, dst);
-						ip += 5 + assign_words;
+						pc += 5 + assign_words;
 						OX_NEXT();
 					}
 				}
@@ -807,13 +891,13 @@ Variant OXScriptFunction::_run(Frame &f) {
 				}
 				// An assignment of the result, as `x = x op y` makes, runs here
 				// without a dispatch of its own.
-				if (cp[ip + 5] == OPCODE_ASSIGN && cp[ip + 7] == cp[ip + 4]) {
+				if (pc[5] == OPCODE_ASSIGN && pc[7] == pc[4]) {
 					OX_ADDR(target, 6);
 					_assign(target, dst);
-					ip += 8;
+					pc += 8;
 					OX_NEXT();
 				}
-				ip += 5;
+				pc += 5;
 				OX_NEXT();
 			}
 			OX_CASE(EXTENDS_TEST) {
@@ -831,14 +915,14 @@ Variant OXScriptFunction::_run(Frame &f) {
 					}
 				}
 				*dst = result;
-				ip += 4;
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(IS_BUILTIN) {
 				OX_ADDR(value, 1);
 				OX_ADDR(dst, 3);
-				*dst = int(value->get_type()) == cp[ip + 2];
-				ip += 4;
+				*dst = int(value->get_type()) == pc[2];
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(SET) {
@@ -847,7 +931,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(value, 3);
 				bool valid;
 				base->set(*index, *value, &valid);
-				ip += 4;
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(GET) {
@@ -856,23 +940,23 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(dst, 3);
 				bool valid;
 				*dst = base->get(*index, &valid);
-				ip += 4;
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(SET_NAMED) {
 				OX_ADDR(base, 1);
 				OX_ADDR(value, 3);
 				bool valid;
-				base->set_named(global_names[cp[ip + 2]], *value, &valid);
-				ip += 4;
+				base->set_named(global_names[pc[2]], *value, &valid);
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(GET_NAMED) {
 				OX_ADDR(base, 1);
 				OX_ADDR(dst, 3);
 				bool valid;
-				*dst = base->get_named(global_names[cp[ip + 2]], &valid);
-				ip += 4;
+				*dst = base->get_named(global_names[pc[2]], &valid);
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(SET_MEMBER) {
@@ -881,8 +965,8 @@ Variant OXScriptFunction::_run(Frame &f) {
 					goto end;
 				}
 				bool valid;
-				ClassDB::set_property(f.instance->get_owner(), global_names[cp[ip + 1]], *value, &valid);
-				ip += 3;
+				ClassDB::set_property(f.instance->get_owner(), global_names[pc[1]], *value, &valid);
+				pc += 3;
 				OX_NEXT();
 			}
 			OX_CASE(GET_MEMBER) {
@@ -890,27 +974,27 @@ Variant OXScriptFunction::_run(Frame &f) {
 				if (!f.instance) {
 					goto end;
 				}
-				ClassDB::get_property(f.instance->get_owner(), global_names[cp[ip + 1]], *dst);
-				ip += 3;
+				ClassDB::get_property(f.instance->get_owner(), global_names[pc[1]], *dst);
+				pc += 3;
 				OX_NEXT();
 			}
 			OX_CASE(ASSIGN) {
 				OX_ADDR(dst, 1);
 				OX_ADDR(src, 2);
 				_assign(dst, src);
-				ip += 3;
+				pc += 3;
 				OX_NEXT();
 			}
 			OX_CASE(ASSIGN_TRUE) {
 				OX_ADDR(dst, 1);
 				*dst = true;
-				ip += 2;
+				pc += 2;
 				OX_NEXT();
 			}
 			OX_CASE(ASSIGN_FALSE) {
 				OX_ADDR(dst, 1);
 				*dst = false;
-				ip += 2;
+				pc += 2;
 				OX_NEXT();
 			}
 			OX_CASE(ASSIGN_TYPED_BUILTIN)
@@ -919,7 +1003,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(dst, 2);
 				OX_ADDR(src, 3);
 				*dst = *src;
-				ip += 4;
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(CAST_TO_BUILTIN) {
@@ -927,8 +1011,8 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OX_ADDR(dst, 3);
 				const Variant *from[1] = { src };
 				CallError error;
-				*dst = Variant::construct(Variant::Type(cp[ip + 1]), from, 1, error, false);
-				ip += 4;
+				*dst = Variant::construct(Variant::Type(pc[1]), from, 1, error, false);
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(CAST_TO_NATIVE) {
@@ -942,7 +1026,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 				} else {
 					*dst = *src;
 				}
-				ip += 4;
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(CAST_TO_SCRIPT) {
@@ -956,23 +1040,23 @@ Variant OXScriptFunction::_run(Frame &f) {
 				} else {
 					*dst = Variant();
 				}
-				ip += 4;
+				pc += 4;
 				OX_NEXT();
 			}
 			OX_CASE(CONSTRUCT) {
-				const int n = cp[ip + 2];
+				const int n = pc[2];
 				for (int i = 0; i < n; i++) {
 					OX_ADDR(arg, 3 + i);
 					f.call_args[i] = arg;
 				}
 				OX_ADDR(dst, 3 + n);
 				CallError error;
-				*dst = Variant::construct(Variant::Type(cp[ip + 1]), f.call_args, n, error, false);
-				ip += 4 + n;
+				*dst = Variant::construct(Variant::Type(pc[1]), f.call_args, n, error, false);
+				pc += 4 + n;
 				OX_NEXT();
 			}
 			OX_CASE(CONSTRUCT_ARRAY) {
-				const int n = cp[ip + 1];
+				const int n = pc[1];
 				{
 					Array array;
 					array.resize(n);
@@ -983,11 +1067,11 @@ Variant OXScriptFunction::_run(Frame &f) {
 					OX_ADDR(dst, 2 + n);
 					*dst = array;
 				}
-				ip += 3 + n;
+				pc += 3 + n;
 				OX_NEXT();
 			}
 			OX_CASE(CONSTRUCT_DICTIONARY) {
-				const int n = cp[ip + 1];
+				const int n = pc[1];
 				{
 					Dictionary dictionary;
 					for (int i = 0; i < n; i++) {
@@ -998,14 +1082,14 @@ Variant OXScriptFunction::_run(Frame &f) {
 					OX_ADDR(dst, 2 + 2 * n);
 					*dst = dictionary;
 				}
-				ip += 3 + 2 * n;
+				pc += 3 + 2 * n;
 				OX_NEXT();
 			}
 			OX_CASE(CALL)
 			OX_CASE(CALL_RETURN) {
-				const bool keep = cp[ip] == OPCODE_CALL_RETURN;
-				const int n = cp[ip + 1];
-				const StringName &method = global_names[cp[ip + 3]];
+				const bool keep = pc[0] == OPCODE_CALL_RETURN;
+				const int n = pc[1];
+				const StringName &method = global_names[pc[3]];
 				for (int i = 0; i < n; i++) {
 					OX_ADDR(arg, 4 + i);
 					f.call_args[i] = arg;
@@ -1020,7 +1104,8 @@ Variant OXScriptFunction::_run(Frame &f) {
 				OXScriptInstance *callee_instance = nullptr;
 				const OXScript *callee_script = nullptr;
 				Variant *base = nullptr;
-				const uint32_t base_type = uint32_t(cp[ip + 2]) >> ADDR_BITS;
+				const uint32_t base_word = uint32_t(pc[2]);
+				const uint32_t base_type = (base_word & RUN_OTHER) ? (base_word >> ADDR_BITS) & 0x7f : uint32_t(ADDR_TYPE_STACK);
 				if (base_type == ADDR_TYPE_SELF && f.instance) {
 					callee_instance = f.instance;
 					callee_script = f.instance->get_oxscript();
@@ -1034,14 +1119,23 @@ Variant OXScriptFunction::_run(Frame &f) {
 						callee_script = callee_instance ? callee_instance->get_oxscript() : nullptr;
 					}
 				}
-				OXScriptFunction *target = callee_script ? _cached_target(ip, callee_script, method) : nullptr;
+				OXScriptFunction *target = callee_script ? _cached_target(int(pc - cp), callee_script, method) : nullptr;
 				if (!target && !base) {
 					OX_ADDR(b, 2);
 					base = b;
 				}
-				{
+				if (target) {
+					// The callee writes its result straight into the destination.
 					CallError error;
-					Variant result = target ? target->call(callee_instance, f.call_args, n, error) : base->call(method, f.call_args, n, error);
+					if (dst) {
+						target->_call(callee_instance, f.call_args, n, error, nullptr, *dst);
+					} else {
+						Variant unused;
+						target->_call(callee_instance, f.call_args, n, error, nullptr, unused);
+					}
+				} else {
+					CallError error;
+					Variant result = base->call(method, f.call_args, n, error);
 					if (error.error != CallError::CALL_OK) {
 						result = Variant();
 					}
@@ -1049,11 +1143,11 @@ Variant OXScriptFunction::_run(Frame &f) {
 						_take(dst, result);
 					}
 				}
-				ip += 4 + n + (keep ? 1 : 0);
+				pc += 4 + n + (keep ? 1 : 0);
 				OX_NEXT();
 			}
 			OX_CASE(CALL_BUILT_IN) {
-				const int n = cp[ip + 2];
+				const int n = pc[2];
 				for (int i = 0; i < n; i++) {
 					OX_ADDR(arg, 3 + i);
 					f.call_args[i] = arg;
@@ -1063,28 +1157,28 @@ Variant OXScriptFunction::_run(Frame &f) {
 					CallError error;
 					Variant result;
 					// A failed built-in may leave its message as the result.
-					OXScriptFunctions::call(OXScriptFunctions::Function(cp[ip + 1]), f.call_args, n, result, error);
+					OXScriptFunctions::call(OXScriptFunctions::Function(pc[1]), f.call_args, n, result, error);
 					_take(dst, result);
 				}
-				ip += 4 + n;
+				pc += 4 + n;
 				OX_NEXT();
 			}
 			OX_CASE(CALL_SELF_BASE) {
-				const int n = cp[ip + 2];
+				const int n = pc[2];
 				for (int i = 0; i < n; i++) {
 					OX_ADDR(arg, 3 + i);
 					f.call_args[i] = arg;
 				}
 				OX_ADDR(dst, 3 + n);
-				if (!_call_parent(f, global_names[cp[ip + 1]], f.call_args, n, dst)) {
+				if (!_call_parent(f, global_names[pc[1]], f.call_args, n, dst)) {
 					goto end;
 				}
-				ip += 4 + n;
+				pc += 4 + n;
 				OX_NEXT();
 			}
 			OX_CASE(YIELD) {
-				retval = Variant(static_cast<Object *>(_suspend(f, ip + 1)));
-				goto end;
+				r_ret = Variant(static_cast<Object *>(_suspend(f, int(pc - cp) + 1)));
+				goto done;
 			}
 			OX_CASE(YIELD_SIGNAL) {
 				OX_ADDR(object_value, 1);
@@ -1094,7 +1188,7 @@ Variant OXScriptFunction::_run(Frame &f) {
 					goto end;
 				}
 				const StringName signal = String(*signal_value);
-				OXScriptFunctionState *st = _suspend(f, ip + 3);
+				OXScriptFunctionState *st = _suspend(f, int(pc - cp) + 3);
 				Variant state_value(static_cast<Object *>(st));
 				Vector<Variant> binds;
 				binds.push_back(state_value);
@@ -1102,8 +1196,8 @@ Variant OXScriptFunction::_run(Frame &f) {
 					goto end;
 				}
 				_release_awaited(st->state, object);
-				retval = state_value;
-				goto end;
+				r_ret = state_value;
+				goto done;
 			}
 			OX_CASE(YIELD_RESUME) {
 				OX_ADDR(dst, 1);
@@ -1111,31 +1205,37 @@ Variant OXScriptFunction::_run(Frame &f) {
 					goto end;
 				}
 				*dst = f.state->result;
-				ip += 2;
+				pc += 2;
 				OX_NEXT();
 			}
 			OX_CASE(JUMP) {
-				ip = cp[ip + 1];
+				pc = cp + pc[1];
+#ifdef OX_COMPUTED_GOTO
+				// The jump back to a loop's next step goes on to it directly.
+				if (likely(pc[0] == OPCODE_ITERATE)) {
+					goto ox_op_ITERATE;
+				}
+#endif
 				OX_NEXT();
 			}
 			OX_CASE(JUMP_IF) {
 				OX_ADDR(condition, 1);
-				ip = _truth(condition) ? cp[ip + 2] : ip + 3;
+				pc = _truth(condition) ? cp + pc[2] : pc + 3;
 				OX_NEXT();
 			}
 			OX_CASE(JUMP_IF_NOT) {
 				OX_ADDR(condition, 1);
-				ip = _truth(condition) ? ip + 3 : cp[ip + 2];
+				pc = _truth(condition) ? pc + 3 : cp + pc[2];
 				OX_NEXT();
 			}
 			OX_CASE(JUMP_TO_DEF_ARGUMENT) {
-				ip = default_arguments[f.defarg];
+				pc = cp + default_arguments[f.defarg];
 				OX_NEXT();
 			}
 			OX_CASE(RETURN) {
 				OX_ADDR(value, 1);
-				retval = *value;
-				goto end;
+				_assign(&r_ret, value);
+				goto done;
 			}
 			OX_CASE(ITERATE_BEGIN) {
 				OX_ADDR(counter, 1);
@@ -1144,21 +1244,21 @@ Variant OXScriptFunction::_run(Frame &f) {
 				if (container->get_type() == Variant::INT) {
 					// Counting up from 0 to the int, as iter_init and iter_get do.
 					if (*VariantInternal::get_int(container) <= 0) {
-						ip = cp[ip + 3];
+						pc = cp + pc[3];
 						OX_NEXT();
 					}
 					_put_int(counter, 0);
 					_put_int(iterator, 0);
-					ip += 5;
+					pc += 5;
 					OX_NEXT();
 				}
 				bool valid;
 				if (!container->iter_init(*counter, valid)) {
-					ip = cp[ip + 3];
+					pc = cp + pc[3];
 					OX_NEXT();
 				}
 				*iterator = container->iter_get(*counter, valid);
-				ip += 5;
+				pc += 5;
 				OX_NEXT();
 			}
 			OX_CASE(ITERATE) {
@@ -1169,44 +1269,56 @@ Variant OXScriptFunction::_run(Frame &f) {
 					// The next int below the container, as iter_next and iter_get give it.
 					int64_t next;
 					if (__builtin_add_overflow(*VariantInternal::get_int(counter), 1, &next) || next >= *VariantInternal::get_int(container)) {
-						ip = cp[ip + 3];
+						pc = cp + pc[3];
 						OX_NEXT();
 					}
 					_put_int(counter, next);
 					_put_int(iterator, next);
-					ip += 5;
+					pc += 5;
 					OX_NEXT();
 				}
 				bool valid;
 				if (!container->iter_next(*counter, valid)) {
-					ip = cp[ip + 3];
+					pc = cp + pc[3];
 					OX_NEXT();
 				}
 				*iterator = container->iter_get(*counter, valid);
-				ip += 5;
+				pc += 5;
 				OX_NEXT();
 			}
 			OX_CASE(ASSERT) {
-				ip += 2;
+				pc += 2;
 				OX_NEXT();
 			}
 			OX_CASE(BREAKPOINT) {
-				ip += 1;
+				pc += 1;
 				OX_NEXT();
 			}
 			OX_CASE(LINE) {
-				f.line = cp[ip + 1];
-				ip += 2;
+				f.line = pc[1];
+				pc += 2;
 				OX_NEXT();
 			}
 			OX_CASE(END)
 			OX_CASE(CALL_SELF) {
 				goto end;
 			}
+			OX_CASE(CLEAR_STACK) {
+				// The run was checked against the stack size when the code was installed.
+				Variant *slot = f.stack + pc[1];
+				for (Variant *const last = slot + pc[2]; slot < last; slot++) {
+					slot->clear();
+				}
+				pc += 3;
+				OX_NEXT();
+			}
 		}
 	}
 end:
-	return retval;
+	// Every way out but a return or a yield leaves nil.
+	r_ret = Variant();
+done:
+	return;
 }
 
 #undef OX_ADDR

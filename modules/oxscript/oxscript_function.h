@@ -102,6 +102,15 @@ private:
 
 	struct Frame;
 
+	// A run address with bit 31 clear names a stack slot or, with bit 30
+	// set, a local constant, by its byte offset in the low 30 bits; both were
+	// checked against the table sizes when the code was installed, so the
+	// machine reaches them without a test. Any other address is RUN_OTHER
+	// with the type (at most ADDR_TYPE_MAX) and index of the address word.
+	static constexpr uint32_t RUN_OTHER = 0x80000000u;
+	static constexpr uint32_t RUN_CONSTANT = 0x40000000u;
+	static constexpr uint32_t RUN_OFFSET_MASK = 0x3fffffffu;
+
 	StringName name = "<anonymous>"; // the function's name
 	StringName source; // the path of the script the function came from
 	OXScript *_script = nullptr; // the owning script (it owns this function)
@@ -111,6 +120,9 @@ private:
 	std::vector<OXScriptDataType> argument_types; // one per argument, or empty
 	OXScriptDataType return_type; // the declared result type
 	std::vector<int> code; // opcode and operand words
+	// The words the machine runs: code with each address re-encoded (see
+	// RUN_OTHER), every other word as it is.
+	std::vector<int> run_code;
 	std::vector<Variant> constants; // the local constant table
 	std::vector<StringName> global_names; // names used by named operands
 	std::vector<int> default_arguments; // start positions by omitted count
@@ -124,10 +136,19 @@ private:
 
 	Error _verify() const;
 	void _index_call_sites();
+	// The run form of an address word (see RUN_OTHER).
+	uint32_t _encode_address(uint32_t p_address) const;
+	// Fills run_code from code.
+	void _encode_addresses();
 	bool _check_arguments(const Variant **p_args, int p_argcount, Variant *p_stack, Variant::CallError &r_error) const;
-	Variant _run(Frame &p_frame);
+	// call, leaving the result in r_ret (which the arguments may point to:
+	// they are copied before it is written).
+	void _call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, Variant &r_ret);
+	void _run(Frame &p_frame, Variant &r_ret);
 	Variant *_resolve_slow(Frame &p_frame, uint32_t p_address) const;
 	OXScriptFunction *_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name) const;
+	// The site's target looked up by name and remembered: _cached_target's slow path.
+	OXScriptFunction *_resolve_target(CallSite &r_site, uint32_t p_version, uint64_t p_epoch, const OXScript *p_script, const StringName &p_name) const;
 	bool _call_parent(Frame &p_frame, const StringName &p_name, const Variant **p_args, int p_argcount, Variant *r_dst) const;
 	OXScriptFunctionState *_suspend(Frame &p_frame, int p_resume_ip);
 	static void _release_awaited(CallState &p_state, Object *p_source);

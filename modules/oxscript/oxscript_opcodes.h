@@ -7,6 +7,11 @@
 // word count (0 for the call and construct forms, whose length depends on
 // their argument count). The enum, the name table and the machine's dispatch
 // table are all generated from it, so they cannot disagree.
+//
+// CLEAR_STACK (first slot, count) resets a run of temporary slots to nil. The
+// compiler places it after a statement that left a value which may hold an
+// object (a call result, a read element, a built container) in a
+// temporary, so that value does not live on until the function returns.
 
 #include <cstdint>
 
@@ -50,7 +55,8 @@
 	X(ASSERT, 2)                     \
 	X(BREAKPOINT, 1)                 \
 	X(LINE, 2)                       \
-	X(END, 1)
+	X(END, 1)                        \
+	X(CLEAR_STACK, 3)
 
 namespace OXScriptOpcodes {
 
@@ -92,6 +98,22 @@ constexpr int opcode_fixed_words(uint32_t p_opcode) {
 #undef OX_OPCODE_WORDS
 	};
 	return p_opcode < OPCODE_MAX ? words[p_opcode] : 0;
+}
+
+// The word count of the complete instruction at p_code (which must hold its
+// count operand when the opcode has one); 0 for an unknown opcode.
+constexpr int instruction_words(const int *p_code) {
+	const uint32_t op = uint32_t(p_code[0]);
+	switch (op) {
+		case OPCODE_CONSTRUCT: return 4 + p_code[2];
+		case OPCODE_CONSTRUCT_ARRAY: return 3 + p_code[1];
+		case OPCODE_CONSTRUCT_DICTIONARY: return 3 + 2 * p_code[1];
+		case OPCODE_CALL: return 4 + p_code[1];
+		case OPCODE_CALL_RETURN: return 5 + p_code[1];
+		case OPCODE_CALL_BUILT_IN:
+		case OPCODE_CALL_SELF_BASE: return 4 + p_code[2];
+		default: return opcode_fixed_words(op);
+	}
 }
 
 // "OPCODE_OPERATOR" and so on; "" outside the table.

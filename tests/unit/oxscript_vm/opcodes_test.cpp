@@ -79,6 +79,16 @@ TEST(VMOpcodes, ValuesAndContainers) {
 			 a.op(OPCODE_RETURN, { a.k(1) }); }, 1 },
 		{ "end returns nil", [](Asm &a) { a.op(OPCODE_ASSIGN, { S(0), a.k(1) }); a.op(OPCODE_END); }, Variant() },
 		{ "nil address", [](Asm &a) { a.op(OPCODE_ASSIGN, { S(0), a.k(1) }); a.op(OPCODE_ASSIGN, { S(0), NIL }); a.op(OPCODE_RETURN, { S(0) }); }, Variant() },
+		{ "clear a run of slots", [](Asm &a) {
+			 a.op(OPCODE_CONSTRUCT_ARRAY, { 0, S(0) });
+			 a.op(OPCODE_CONSTRUCT_ARRAY, { 1, S(0), S(1) });
+			 a.op(OPCODE_ASSIGN, { S(2), a.k("s") });
+			 a.op(OPCODE_CLEAR_STACK, { 0, 2 });
+			 a.op(OPCODE_CLEAR_STACK, { 3, 0 });
+			 a.op(OPCODE_CONSTRUCT_ARRAY, { 3, S(0), S(1), S(2), S(3) });
+			 a.op(OPCODE_RETURN, { S(3) });
+		 },
+				arr({ Variant(), Variant(), "s" }) },
 	};
 	for (const Case &c : cases) {
 		EXPECT_TRUE(same(result_of(c.body), c.want)) << c.what;
@@ -291,6 +301,8 @@ TEST(VMOpcodes, MalformedCodeIsRefused) {
 		{ "default jump without table", [](Asm &a) { a.op(OPCODE_JUMP_TO_DEF_ARGUMENT); a.op(OPCODE_END); } },
 		{ "default entry inside an instruction", [](Asm &a) { a.c.argument_count = 1; a.c.default_arguments = { 1, 0 }; a.op(OPCODE_ASSIGN_TRUE, { S(0) }); a.op(OPCODE_END); } },
 		{ "more arguments than stack", [](Asm &a) { a.c.argument_count = 9; a.op(OPCODE_END); } },
+		{ "clear past the stack", [](Asm &a) { a.op(OPCODE_CLEAR_STACK, { 2, 3 }); a.op(OPCODE_END); } },
+		{ "clear of a negative run", [](Asm &a) { a.op(OPCODE_CLEAR_STACK, { 1, -1 }); a.op(OPCODE_END); } },
 	};
 	for (const Case &c : cases) {
 		Asm a;

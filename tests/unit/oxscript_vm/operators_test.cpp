@@ -78,10 +78,26 @@ TEST(VMOperators, IntegerEdges) {
 		{ Variant::OP_DIVIDE, 7, 2.0, 3.5 },
 		{ Variant::OP_LESS, 2, 2.5, true },
 		{ Variant::OP_EQUAL, 2, 2.0, true },
+		// The integer division, remainder and bit paths.
+		{ Variant::OP_DIVIDE, -7, 2, -3 }, // truncates toward zero
+		{ Variant::OP_DIVIDE, 7, -1, -7 },
+		{ Variant::OP_MODULE, -7, 3, -1 }, // the dividend's sign
+		{ Variant::OP_MODULE, 7, -3, 1 },
+		{ Variant::OP_MODULE, small, -1, 0 },
+		{ Variant::OP_MODULE, 2147483647 * int64_t(16807), 2147483647, 0 },
+		{ Variant::OP_BIT_AND, -4, 6, 4 },
+		{ Variant::OP_BIT_OR, small, 1, small + 1 },
+		{ Variant::OP_BIT_XOR, -1, big, small },
 	};
 	for (const Case &c : cases) {
 		std::unique_ptr<OXScriptFunction> f = operator_function(c.op, 11);
-		EXPECT_TRUE(same(run(f.get(), { c.a, c.b }).ret, c.want)) << text(Variant::get_operator_name(c.op));
+		Variant evaluated = 11;
+		bool valid;
+		Variant::evaluate(c.op, c.a, c.b, evaluated, valid);
+		const Variant want_evaluated = valid ? evaluated : Variant();
+		const Variant got = run(f.get(), { c.a, c.b }).ret;
+		EXPECT_TRUE(same(got, c.want)) << text(Variant::get_operator_name(c.op)) << " " << text(c.a) << ", " << text(c.b);
+		EXPECT_TRUE(same(got, want_evaluated)) << text(Variant::get_operator_name(c.op)) << " " << text(c.a) << ", " << text(c.b);
 	}
 }
 
