@@ -51,7 +51,7 @@ func _init():
 # expect: [1, 2] 0 after refused arguments
 # expect: before the yield
 # expect: Null Null after failed yields
-# expect stderr: ERROR: call: Script call depth limit (1024) reached calling 'recurse'; the call returns nil.
+# expect stderr: ERROR: _call: Script call depth limit (1024) reached calling 'recurse'; the call returns nil.
 # expect stderr: Condition ' !function ' is true. returned: Variant()
 # expect stderr: WARNING: call: Can't call non-static function: 'needs_self' in script.
 # expect stderr: ERROR: remove: Index p_index=5 out of size (size()=2)
