@@ -6,6 +6,7 @@
 #include <mbedtls/md5.h>
 #include <mbedtls/platform_util.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -61,6 +62,14 @@ void crypt_blocks(const uint8_t *p_key, uint8_t *p_bytes, uint64_t p_size, bool 
 	mbedtls_aes_free(&context);
 }
 
+// Zeroes the bytes of p_bytes, then frees them.
+void wipe(std::vector<uint8_t> &p_bytes) {
+	if (!p_bytes.empty()) {
+		mbedtls_platform_zeroize(p_bytes.data(), p_bytes.size());
+	}
+	std::vector<uint8_t>().swap(p_bytes);
+}
+
 } // namespace
 
 Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8_t> &p_key, Mode p_mode) {
@@ -108,6 +117,8 @@ Error FileAccessEncrypted::read_content(FileAccess *p_base) {
 	uint64_t blen = p_base->get_buffer(data.data(), ds);
 	ERR_FAIL_COND_V(blen != ds, ERR_FILE_CORRUPT);
 	crypt_blocks(key, data.data(), ds, false);
+	// The padding is wiped before the cut, since it stays in the buffer.
+	mbedtls_platform_zeroize(data.data() + length, size_t(ds - length));
 	data.resize(size_t(length));
 	Md5Sum md5 = md5_of(data);
 	ERR_FAIL_COND_V(String::md5(md5.digest) != String::md5(md5d), ERR_FILE_CORRUPT);
@@ -133,8 +144,12 @@ Error FileAccessEncrypted::_open(const String &, int) {
 // Pads, encrypts and writes the content after the header.
 void FileAccessEncrypted::write_content() {
 	uint64_t padded = (data.size() + AES_BLOCK - 1) / AES_BLOCK * AES_BLOCK;
-	std::vector<uint8_t> cipher(data);
-	cipher.resize(size_t(padded), 0);
+	// Made at its padded size, so that no plain copy is left behind by a
+	// reallocation; it holds only cipher text once encrypted.
+	std::vector<uint8_t> cipher(size_t(padded), 0);
+	if (!data.empty()) {
+		memcpy(cipher.data(), data.data(), data.size());
+	}
 	crypt_blocks(key, cipher.data(), padded, true);
 	Md5Sum md5 = md5_of(data);
 	store_u32(file, ENCRYPTED_MAGIC);
@@ -146,9 +161,9 @@ void FileAccessEncrypted::write_content() {
 	}
 }
 
-// Forgets the content and the key.
+// Wipes and forgets the content and the key.
 void FileAccessEncrypted::release() {
-	data = std::vector<uint8_t>();
+	wipe(data);
 	mbedtls_platform_zeroize(key, sizeof(key));
 	writing = false;
 	pos = 0;
@@ -224,12 +239,25 @@ void FileAccessEncrypted::store_8(uint8_t p_byte) {
 void FileAccessEncrypted::store_buffer(const uint8_t *p_src, uint64_t p_length) {
 	ERR_FAIL_COND(!writing);
 	if (pos + p_length > data.size()) {
-		data.resize(size_t(pos + p_length));
+		grow(pos + p_length);
 	}
 	if (p_length > 0) {
 		memcpy(data.data() + pos, p_src, size_t(p_length));
 	}
 	pos += p_length;
+}
+
+// Resizes the content to p_size bytes. A larger buffer is made by hand, so
+// the old one can be wiped instead of left behind with plain content in it.
+void FileAccessEncrypted::grow(uint64_t p_size) {
+	if (p_size > data.capacity()) {
+		std::vector<uint8_t> larger;
+		larger.reserve(size_t(std::max<uint64_t>(p_size, data.capacity() * 2)));
+		larger.assign(data.begin(), data.end());
+		wipe(data);
+		data.swap(larger);
+	}
+	data.resize(size_t(p_size));
 }
 
 bool FileAccessEncrypted::file_exists(const String &p_name) {
