@@ -19,15 +19,14 @@ struct Md5Sum {
 	uint8_t digest[16] = {}; // the digest bytes
 };
 
-uint32_t read_u32(FileAccess *p_file) {
-	uint8_t bytes[4] = {};
-	p_file->get_buffer(bytes, 4);
-	return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
+const uint64_t HEADER_SIZE = 32; // magic, mode, digest and length
+
+uint32_t decode_u32(const uint8_t *p_bytes) {
+	return uint32_t(p_bytes[0]) | (uint32_t(p_bytes[1]) << 8) | (uint32_t(p_bytes[2]) << 16) | (uint32_t(p_bytes[3]) << 24);
 }
 
-uint64_t read_u64(FileAccess *p_file) {
-	uint64_t low = read_u32(p_file);
-	return low | (uint64_t(read_u32(p_file)) << 32);
+uint64_t decode_u64(const uint8_t *p_bytes) {
+	return uint64_t(decode_u32(p_bytes)) | (uint64_t(decode_u32(p_bytes + 4)) << 32);
 }
 
 void store_u32(FileAccess *p_file, uint32_t p_value) {
@@ -100,14 +99,19 @@ Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8
 
 // Reads the header and the encrypted content, decrypts it and checks its digest.
 Error FileAccessEncrypted::read_content(FileAccess *p_base) {
-	uint32_t magic = read_u32(p_base);
+	// Bytes past the end of a short file read as zeros.
+	uint8_t header[HEADER_SIZE] = {};
+	uint64_t header_read = p_base->get_buffer(header, HEADER_SIZE);
+	uint32_t magic = decode_u32(header);
 	ERR_FAIL_COND_V(magic != 0x4345584F, ERR_FILE_UNRECOGNIZED);
-	int mode = int(read_u32(p_base));
+	int mode = int(decode_u32(header + 4));
 	ERR_FAIL_INDEX_V(mode, MODE_MAX, ERR_FILE_CORRUPT);
 	ERR_FAIL_COND_V(mode == 0, ERR_FILE_CORRUPT);
-	uint8_t md5d[16] = {};
-	p_base->get_buffer(md5d, 16);
-	uint64_t length = read_u64(p_base);
+	// A file cut inside its header would otherwise pass as empty content,
+	// since the zeros it lacks spell a length of 0.
+	ERR_FAIL_COND_V(header_read != HEADER_SIZE, ERR_FILE_CORRUPT);
+	const uint8_t *md5d = header + 8;
+	uint64_t length = decode_u64(header + 24);
 	uint64_t base = p_base->get_position();
 	ERR_FAIL_COND_V(p_base->get_len() < base + length, ERR_FILE_CORRUPT);
 	// A length so large that the sum above wrapped around.
