@@ -137,7 +137,10 @@ Error FileAccessEncrypted::open_and_parse_password(FileAccess *p_base, const Str
 	key_bytes.resize(32);
 	memcpy(key_bytes.ptrw(), text.get_data(), 32);
 	Error err = open_and_parse(p_base, key_bytes, p_mode);
+	// Every copy of the key made here is wiped: the bytes and both texts.
 	mbedtls_platform_zeroize(key_bytes.ptrw(), 32);
+	mbedtls_platform_zeroize(text.ptrw(), size_t(text.size()));
+	mbedtls_platform_zeroize(cs.ptrw(), size_t(cs.size()) * sizeof(CharType));
 	return err;
 }
 
