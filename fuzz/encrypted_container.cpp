@@ -1,7 +1,8 @@
 // Encrypted containers from arbitrary bytes, opened with a fixed test key
 // (byte i is 0xA0 ^ i). Opening either fails and leaves an empty, closed
 // container, or gives content no longer than the file holds, which reads
-// back in full and survives a write and read round trip unchanged.
+// back in full. The input itself, and any content read, survive a write and
+// read round trip unchanged.
 
 #include "core/io/file_access_encrypted.h"
 #include "fuzz/scratch_harness.h"
@@ -51,14 +52,32 @@ std::vector<uint8_t> read_all(FileAccessEncrypted &p_file) {
 	return content;
 }
 
+// Writes p_content encrypted, in two pieces split by its first byte, and
+// reads it back.
+void round_trip(const std::vector<uint8_t> &p_content) {
+	String copy = String::utf8((scratch_harness().dir / "copy.oxe").c_str());
+	std::unique_ptr<FileAccessEncrypted> writer = open_container(copy, FileAccess::WRITE, FileAccessEncrypted::MODE_WRITE_AES256);
+	if (!writer) {
+		abort();
+	}
+	size_t split = p_content.empty() ? 0 : p_content[0] % (p_content.size() + 1);
+	writer->store_buffer(p_content.data(), split);
+	writer->store_buffer(p_content.data() + split, p_content.size() - split);
+	writer->close();
+	std::unique_ptr<FileAccessEncrypted> reader = open_container(copy, FileAccess::READ, FileAccessEncrypted::MODE_READ);
+	if (!reader || read_all(*reader) != p_content) {
+		abort();
+	}
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > (1 << 20)) {
 		return 0;
 	}
-	ScratchHarness &harness = scratch_harness();
-	String path = harness.write("in.oxe", data, size);
+	round_trip(std::vector<uint8_t>(data, data + size));
+	String path = scratch_harness().write("in.oxe", data, size);
 	std::unique_ptr<FileAccessEncrypted> reader = open_container(path, FileAccess::READ, FileAccessEncrypted::MODE_READ);
 	if (!reader) {
 		return 0;
@@ -75,17 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (reader->is_open() || reader->get_len() != 0) {
 		abort();
 	}
-
-	String copy = String::utf8((harness.dir / "copy.oxe").c_str());
-	std::unique_ptr<FileAccessEncrypted> writer = open_container(copy, FileAccess::WRITE, FileAccessEncrypted::MODE_WRITE_AES256);
-	if (!writer) {
-		abort();
-	}
-	writer->store_buffer(content.data(), content.size());
-	writer->close();
-	std::unique_ptr<FileAccessEncrypted> again = open_container(copy, FileAccess::READ, FileAccessEncrypted::MODE_READ);
-	if (!again || read_all(*again) != content) {
-		abort();
-	}
+	round_trip(content);
 	return 0;
 }
