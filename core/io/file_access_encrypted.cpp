@@ -6,6 +6,7 @@
 #include <mbedtls/md5.h>
 #include <mbedtls/platform_util.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -18,15 +19,14 @@ struct Md5Sum {
 	uint8_t digest[16] = {}; // the digest bytes
 };
 
-uint32_t read_u32(FileAccess *p_file) {
-	uint8_t bytes[4] = {};
-	p_file->get_buffer(bytes, 4);
-	return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
+const uint64_t HEADER_SIZE = 32; // magic, mode, digest and length
+
+uint32_t decode_u32(const uint8_t *p_bytes) {
+	return uint32_t(p_bytes[0]) | (uint32_t(p_bytes[1]) << 8) | (uint32_t(p_bytes[2]) << 16) | (uint32_t(p_bytes[3]) << 24);
 }
 
-uint64_t read_u64(FileAccess *p_file) {
-	uint64_t low = read_u32(p_file);
-	return low | (uint64_t(read_u32(p_file)) << 32);
+uint64_t decode_u64(const uint8_t *p_bytes) {
+	return uint64_t(decode_u32(p_bytes)) | (uint64_t(decode_u32(p_bytes + 4)) << 32);
 }
 
 void store_u32(FileAccess *p_file, uint32_t p_value) {
@@ -61,6 +61,14 @@ void crypt_blocks(const uint8_t *p_key, uint8_t *p_bytes, uint64_t p_size, bool 
 	mbedtls_aes_free(&context);
 }
 
+// Zeroes the bytes of p_bytes, then frees them.
+void wipe(std::vector<uint8_t> &p_bytes) {
+	if (!p_bytes.empty()) {
+		mbedtls_platform_zeroize(p_bytes.data(), p_bytes.size());
+	}
+	std::vector<uint8_t>().swap(p_bytes);
+}
+
 } // namespace
 
 Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8_t> &p_key, Mode p_mode) {
@@ -91,14 +99,19 @@ Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8
 
 // Reads the header and the encrypted content, decrypts it and checks its digest.
 Error FileAccessEncrypted::read_content(FileAccess *p_base) {
-	uint32_t magic = read_u32(p_base);
+	// Bytes past the end of a short file read as zeros.
+	uint8_t header[HEADER_SIZE] = {};
+	uint64_t header_read = p_base->get_buffer(header, HEADER_SIZE);
+	uint32_t magic = decode_u32(header);
 	ERR_FAIL_COND_V(magic != 0x4345584F, ERR_FILE_UNRECOGNIZED);
-	int mode = int(read_u32(p_base));
+	int mode = int(decode_u32(header + 4));
 	ERR_FAIL_INDEX_V(mode, MODE_MAX, ERR_FILE_CORRUPT);
 	ERR_FAIL_COND_V(mode == 0, ERR_FILE_CORRUPT);
-	uint8_t md5d[16] = {};
-	p_base->get_buffer(md5d, 16);
-	uint64_t length = read_u64(p_base);
+	// A file cut inside its header would otherwise pass as empty content,
+	// since the zeros it lacks spell a length of 0.
+	ERR_FAIL_COND_V(header_read != HEADER_SIZE, ERR_FILE_CORRUPT);
+	const uint8_t *md5d = header + 8;
+	uint64_t length = decode_u64(header + 24);
 	uint64_t base = p_base->get_position();
 	ERR_FAIL_COND_V(p_base->get_len() < base + length, ERR_FILE_CORRUPT);
 	// A length so large that the sum above wrapped around.
@@ -108,6 +121,8 @@ Error FileAccessEncrypted::read_content(FileAccess *p_base) {
 	uint64_t blen = p_base->get_buffer(data.data(), ds);
 	ERR_FAIL_COND_V(blen != ds, ERR_FILE_CORRUPT);
 	crypt_blocks(key, data.data(), ds, false);
+	// The padding is wiped before the cut, since it stays in the buffer.
+	mbedtls_platform_zeroize(data.data() + length, size_t(ds - length));
 	data.resize(size_t(length));
 	Md5Sum md5 = md5_of(data);
 	ERR_FAIL_COND_V(String::md5(md5.digest) != String::md5(md5d), ERR_FILE_CORRUPT);
@@ -122,7 +137,10 @@ Error FileAccessEncrypted::open_and_parse_password(FileAccess *p_base, const Str
 	key_bytes.resize(32);
 	memcpy(key_bytes.ptrw(), text.get_data(), 32);
 	Error err = open_and_parse(p_base, key_bytes, p_mode);
+	// Every copy of the key made here is wiped: the bytes and both texts.
 	mbedtls_platform_zeroize(key_bytes.ptrw(), 32);
+	mbedtls_platform_zeroize(text.ptrw(), size_t(text.size()));
+	mbedtls_platform_zeroize(cs.ptrw(), size_t(cs.size()) * sizeof(CharType));
 	return err;
 }
 
@@ -133,8 +151,12 @@ Error FileAccessEncrypted::_open(const String &, int) {
 // Pads, encrypts and writes the content after the header.
 void FileAccessEncrypted::write_content() {
 	uint64_t padded = (data.size() + AES_BLOCK - 1) / AES_BLOCK * AES_BLOCK;
-	std::vector<uint8_t> cipher(data);
-	cipher.resize(size_t(padded), 0);
+	// Made at its padded size, so that no plain copy is left behind by a
+	// reallocation; it holds only cipher text once encrypted.
+	std::vector<uint8_t> cipher(size_t(padded), 0);
+	if (!data.empty()) {
+		memcpy(cipher.data(), data.data(), data.size());
+	}
 	crypt_blocks(key, cipher.data(), padded, true);
 	Md5Sum md5 = md5_of(data);
 	store_u32(file, ENCRYPTED_MAGIC);
@@ -146,9 +168,9 @@ void FileAccessEncrypted::write_content() {
 	}
 }
 
-// Forgets the content and the key.
+// Wipes and forgets the content and the key.
 void FileAccessEncrypted::release() {
-	data = std::vector<uint8_t>();
+	wipe(data);
 	mbedtls_platform_zeroize(key, sizeof(key));
 	writing = false;
 	pos = 0;
@@ -224,12 +246,25 @@ void FileAccessEncrypted::store_8(uint8_t p_byte) {
 void FileAccessEncrypted::store_buffer(const uint8_t *p_src, uint64_t p_length) {
 	ERR_FAIL_COND(!writing);
 	if (pos + p_length > data.size()) {
-		data.resize(size_t(pos + p_length));
+		grow(pos + p_length);
 	}
 	if (p_length > 0) {
 		memcpy(data.data() + pos, p_src, size_t(p_length));
 	}
 	pos += p_length;
+}
+
+// Resizes the content to p_size bytes. A larger buffer is made by hand, so
+// the old one can be wiped instead of left behind with plain content in it.
+void FileAccessEncrypted::grow(uint64_t p_size) {
+	if (p_size > data.capacity()) {
+		std::vector<uint8_t> larger;
+		larger.reserve(size_t(std::max<uint64_t>(p_size, data.capacity() * 2)));
+		larger.assign(data.begin(), data.end());
+		wipe(data);
+		data.swap(larger);
+	}
+	data.resize(size_t(p_size));
 }
 
 bool FileAccessEncrypted::file_exists(const String &p_name) {

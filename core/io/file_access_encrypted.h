@@ -4,6 +4,7 @@
 // "OXEC", the mode (1), the MD5 digest of the plain content, its length
 // (64-bit), then the content zero-padded to 16 bytes and encrypted block by
 // block (ECB). The plain content is kept in memory; writing happens on close.
+// Closing or destroying the container wipes the content and the key.
 
 #include "core/os/file_access.h"
 #include "core/vector.h"
@@ -31,6 +32,7 @@ private:
 	Error read_content(FileAccess *p_base);
 	void write_content();
 	void release();
+	void grow(uint64_t p_size);
 
 protected:
 	Error _open(const String &p_path, int p_mode_flags) override;

@@ -29,7 +29,7 @@ bool OXScriptResolver::get_autoload_script_path(const StringName &p_name, String
 		return false;
 	}
 	String ext = autoload.path.get_extension().to_lower();
-	if (ext != "ox" && ext != "oxc") {
+	if (ext != "ox" && ext != "oxc" && ext != "oxe") {
 		return false;
 	}
 	r_path = autoload.path;

@@ -131,15 +131,28 @@ def zip_archive(p_files, p_method=zipfile.ZIP_DEFLATED):
 # encrypted with SCRIPT_KEY, then loads it with the key the environment gives.
 SCRIPT_KEY = bytes(i * 7 + 3 for i in range(32)).hex()
 KEY_VARIABLE = "OXBOW_SCRIPT_ENCRYPTION_KEY"
+PROGRAM = "extends Reference\nfunc greet():\n\treturn \"hello from \" + get_script().resource_path\n"
+WRITE_ENCRYPTED = ("extends SceneTree\nfunc _init():\n"
+                   "\tvar key = PoolByteArray()\n\tfor i in 32:\n\t\tkey.append(i * 7 + 3)\n"
+                   "\tvar f = File.new()\n\tf.open_encrypted(\"res://program.oxe\", File.WRITE, key)\n"
+                   "\tf.store_buffer(load(\"res://program.ox\").get_as_byte_code())\n\tf.close()\n")
 ENCRYPTED_SCRIPT = project(**{
-    "program.ox": "extends Reference\nfunc greet():\n\treturn \"hello from \" + get_script().resource_path\n",
-    "main.ox": "extends SceneTree\nfunc _init():\n"
-               "\tvar key = PoolByteArray()\n\tfor i in 32:\n\t\tkey.append(i * 7 + 3)\n"
-               "\tvar f = File.new()\n\tf.open_encrypted(\"res://program.oxe\", File.WRITE, key)\n"
-               "\tf.store_buffer(load(\"res://program.ox\").get_as_byte_code())\n\tf.close()\n"
+    "program.ox": PROGRAM,
+    "main.ox": WRITE_ENCRYPTED +
                "\tvar script = load(\"res://program.oxe\")\n"
                "\tprint(script.new().greet() if script else \"not loaded\")\n\tquit()\n",
 })
+# A global autoload whose script is the encrypted file names a class for
+# another script (the file is only written after start-up, so the autoload
+# itself fails to load then).
+ENCRYPTED_AUTOLOAD = {
+    "project.oxbow": PROJECT + "\n[autoload]\n\nProgram=\"*res://program.oxe\"\n",
+    "program.ox": PROGRAM,
+    "child.ox": "extends Program\nfunc twice():\n\treturn greet() + \" and \" + greet()\n",
+    "main.ox": WRITE_ENCRYPTED +
+               "\tvar child = load(\"res://child.ox\")\n"
+               "\tprint(child.new().twice() if child.can_instance() else \"not typed\")\n\tquit()\n",
+}
 NOT_LOADED = ["Condition ' err ' is true. returned: err", "Condition ' err != OK ' is true. returned: RES()"]
 
 NO_PROJECT_OUT = "Error: Could not load game data at path '{}'. Is the .pck file missing?\n"
@@ -425,6 +438,9 @@ def cases():
              stderr=["Condition ' !is_safe_entry_name(raw, name) ' is true. Continuing..:"]),
         Case("an encrypted script opens with the configured key", ["-s", "main.ox"], files=ENCRYPTED_SCRIPT,
              env={KEY_VARIABLE: SCRIPT_KEY}, stdout="hello from res://program.oxe\n", stderr=None, absent=[SCRIPT_KEY]),
+        Case("an encrypted autoload script is a class for other scripts", ["-s", "main.ox"], files=ENCRYPTED_AUTOLOAD,
+             env={KEY_VARIABLE: SCRIPT_KEY}, stdout="hello from res://child.ox and hello from res://child.ox\n",
+             stderr=["Condition ' res.is_null() ' is true. Continuing..:"], absent=["Unknown class"]),
         Case("an encrypted script does not open with another key", ["-s", "main.ox"], files=ENCRYPTED_SCRIPT,
              env={KEY_VARIABLE: SCRIPT_KEY[2:] + SCRIPT_KEY[:2]}, stdout="not loaded\n", absent=[SCRIPT_KEY[2:]],
              stderr=["Condition ' String::md5(md5.digest) != String::md5(md5d) ' is true. returned: ERR_FILE_CORRUPT"] + NOT_LOADED),

@@ -166,6 +166,12 @@ TEST_F(EncryptedFile, DamageIsRefused) {
 	EXPECT_EQ(read_encrypted("bad.bin", test_key(), back), ERR_FILE_CORRUPT);
 	write_raw("bad.bin", Bytes(good.begin(), good.end() - 1));
 	EXPECT_EQ(read_encrypted("bad.bin", test_key(), back), ERR_FILE_CORRUPT);
+	// An empty file's header cut inside its length field: the missing bytes
+	// must not read as a length of 0.
+	write_encrypted("empty.bin", Bytes(), test_key());
+	Bytes empty = read_raw("empty.bin");
+	write_raw("bad.bin", Bytes(empty.begin(), empty.end() - 6));
+	EXPECT_EQ(read_encrypted("bad.bin", test_key(), back), ERR_FILE_CORRUPT);
 	Vector<uint8_t> wrong = test_key();
 	wrong.write(0) ^= 1;
 	EXPECT_EQ(read_encrypted("e.bin", wrong, back), ERR_FILE_CORRUPT);

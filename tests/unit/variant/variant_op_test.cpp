@@ -372,8 +372,9 @@ TEST(VariantEvaluate, ResultMayAliasAnOperand) {
 }
 
 // One sample of every type, with zero numbers so that divisions meet them.
-std::vector<Variant> samples() {
-	static Object object;
+// The object sample is p_object, which the calling test owns, so that no
+// object outlives the test.
+std::vector<Variant> samples(Object &p_object) {
 	return {
 		Variant(),
 		true,
@@ -392,7 +393,7 @@ std::vector<Variant> samples() {
 		Color(1, 0, 0, 1),
 		NodePath("a/b"),
 		RID(),
-		&object,
+		&p_object,
 		dict({ { 1, 2 } }),
 		arr({ 1, "x" }),
 		pool<uint8_t>({ 1 }),
@@ -409,7 +410,8 @@ std::vector<Variant> samples() {
 // each other define the same pairs and agree: != negates ==, and a > b is
 // b < a wherever both orders are defined.
 TEST(VariantEvaluate, EveryPairIsSafeAndMirrorsAgree) {
-	std::vector<Variant> values = samples();
+	Object object;
+	std::vector<Variant> values = samples(object);
 	ASSERT_EQ(values.size(), size_t(Variant::VARIANT_MAX));
 	for (int op = 0; op < Variant::OP_MAX; op++) {
 		for (const Variant &a : values) {
@@ -450,8 +452,7 @@ TEST(VariantEvaluate, EveryPairIsSafeAndMirrorsAgree) {
 }
 
 // Other values of every type, to meet the samples in unequal pairs.
-std::vector<Variant> other_samples() {
-	static Object object;
+std::vector<Variant> other_samples(Object &p_object) {
 	return {
 		Variant(),
 		false,
@@ -470,7 +471,7 @@ std::vector<Variant> other_samples() {
 		Color(),
 		NodePath("a"),
 		RID(),
-		&object,
+		&p_object,
 		Dictionary(),
 		arr({ 1, "y" }),
 		pool<uint8_t>({ 1, 2 }),
@@ -486,8 +487,10 @@ std::vector<Variant> other_samples() {
 // Containers and sorting use == and < directly; on values of one type they
 // give what evaluate gives.
 TEST(VariantEvaluate, ComparisonOperatorsAgreeWithEvaluate) {
-	std::vector<Variant> values = samples();
-	std::vector<Variant> others = other_samples();
+	Object object;
+	Object other;
+	std::vector<Variant> values = samples(object);
+	std::vector<Variant> others = other_samples(other);
 	values.insert(values.end(), others.begin(), others.end());
 	for (const Variant &a : values) {
 		for (const Variant &b : values) {
