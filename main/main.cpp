@@ -596,7 +596,7 @@ static bool setup_timing() {
 
 Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_second_phase) {
 	OS *os = OS::get_singleton();
-	// STAND-IN: there are no resources, so no resource id counter (STUBS.md).
+	// The resource id counter (RID_OwnerBase) starts at zero with the program.
 	os->initialize_core();
 
 	engine = new Engine;
