@@ -9,6 +9,7 @@
 #include "core/vector.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 // The record every copy of one Array shares.
@@ -192,6 +193,44 @@ static bool all_of_type(const Vector<Variant> &p_items, Variant::Type p_type) {
 	return true;
 }
 
+// Sorts p_keys ascending: a least-significant-digit radix sort over the
+// eight bytes, with the sign bit flipped so that negatives come first. A
+// byte that every key shares is skipped.
+static void radix_sort(std::vector<int64_t> &p_keys) {
+	const size_t n = p_keys.size();
+	std::vector<uint64_t> bits(n);
+	std::vector<uint64_t> scratch(n);
+	std::vector<std::array<size_t, 256>> counts(8);
+	for (std::array<size_t, 256> &c : counts) {
+		c.fill(0);
+	}
+	for (size_t i = 0; i < n; i++) {
+		bits[i] = uint64_t(p_keys[i]) ^ (uint64_t(1) << 63);
+		for (int d = 0; d < 8; d++) {
+			counts[d][(bits[i] >> (8 * d)) & 0xff]++;
+		}
+	}
+	for (int d = 0; d < 8; d++) {
+		std::array<size_t, 256> &c = counts[d];
+		if (c[(bits[0] >> (8 * d)) & 0xff] == n) {
+			continue;
+		}
+		size_t at = 0;
+		for (size_t &slot : c) {
+			size_t count = slot;
+			slot = at;
+			at += count;
+		}
+		for (size_t i = 0; i < n; i++) {
+			scratch[c[(bits[i] >> (8 * d)) & 0xff]++] = bits[i];
+		}
+		bits.swap(scratch);
+	}
+	for (size_t i = 0; i < n; i++) {
+		p_keys[i] = int64_t(bits[i] ^ (uint64_t(1) << 63));
+	}
+}
+
 // Sorts a list of ints or of floats (p_type) by their numbers alone, which
 // are copied out, sorted and written back. Equal ints cannot be told apart,
 // so any order of them is the stable one; floats (-0.0 and 0.0 are equal,
@@ -205,7 +244,7 @@ static Vector<Variant> sorted_numbers(const Vector<Variant> &p_items, Variant::T
 		for (int i = 0; i < n; i++) {
 			keys[i] = *VariantInternal::get_int(&p_items[i]);
 		}
-		std::sort(keys.begin(), keys.end());
+		radix_sort(keys);
 		for (int i = 0; i < n; i++) {
 			*VariantInternal::get_int(&out[i]) = keys[i];
 		}
