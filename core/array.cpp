@@ -5,9 +5,11 @@
 #include "core/object.h"
 #include "core/safe_refcount.h"
 #include "core/variant.h"
+#include "core/variant_internal.h"
 #include "core/vector.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 // The record every copy of one Array shares.
@@ -104,44 +106,158 @@ Variant Array::back() const {
 	return _p->array[_p->array.size() - 1];
 }
 
-// Stable merge sort that stays inside the array whatever the comparison
-// answers (a script comparison need not be a consistent order). It sorts
-// a snapshot, so a comparison that changes the array cannot disturb it.
+// Bottom-up stable merge sort of p_items[0, p_n), through p_scratch of the
+// same size. Runs of width 1, 2, 4 ... are merged left to right, an element
+// of the right run going first only when p_less says it is before the left
+// one; so the result depends only on the answers of p_less, and stays a
+// permutation of the input whatever it answers (a script comparison, or NaN,
+// need not be a consistent order).
+template <class T, class Less>
+static void merge_sort(T *p_items, T *p_scratch, int p_n, Less p_less) {
+	T *src = p_items;
+	T *dst = p_scratch;
+	for (int width = 1; width < p_n; width *= 2) {
+		for (int lo = 0; lo < p_n; lo += 2 * width) {
+			int mid = std::min(lo + width, p_n);
+			int hi = std::min(lo + 2 * width, p_n);
+			int a = lo;
+			int b = mid;
+			int w = lo;
+			while (a < mid && b < hi) {
+				dst[w++] = p_less(src[b], src[a]) ? src[b++] : src[a++];
+			}
+			while (a < mid) {
+				dst[w++] = src[a++];
+			}
+			while (b < hi) {
+				dst[w++] = src[b++];
+			}
+		}
+		std::swap(src, dst);
+	}
+	if (src != p_items) {
+		std::copy(src, src + p_n, p_items);
+	}
+}
+
+// Sorts p_items' elements through pointers to them: a copy of the sorted
+// list, built from a snapshot so that a comparison that changes the array
+// cannot disturb it.
 template <class Less>
 static Vector<Variant> sorted(const Vector<Variant> &p_items, Less p_less) {
 	int n = p_items.size();
 	if (n < 2) {
 		return p_items;
 	}
-	std::vector<int> order(n);
-	std::vector<int> merged(n);
+	std::vector<const Variant *> order(n);
+	std::vector<const Variant *> scratch(n);
 	for (int i = 0; i < n; i++) {
-		order[i] = i;
+		order[i] = &p_items[i];
 	}
-	for (int width = 1; width < n; width *= 2) {
-		for (int lo = 0; lo < n - width; lo += 2 * width) {
-			int mid = lo + width;
-			int hi = std::min(lo + 2 * width, n);
-			int a = lo;
-			int b = mid;
-			int w = lo;
-			while (a < mid && b < hi) {
-				merged[w++] = p_less(p_items[order[b]], p_items[order[a]]) ? order[b++] : order[a++];
-			}
-			while (a < mid) {
-				merged[w++] = order[a++];
-			}
-			while (b < hi) {
-				merged[w++] = order[b++];
-			}
-			std::copy(merged.begin() + lo, merged.begin() + hi, order.begin() + lo);
-		}
-	}
+	merge_sort(order.data(), scratch.data(), n, [&](const Variant *a, const Variant *b) { return p_less(*a, *b); });
 	Vector<Variant> result;
 	result.resize(n);
 	Variant *out = result.ptrw();
 	for (int i = 0; i < n; i++) {
-		out[i] = p_items[order[i]];
+		out[i] = *order[i];
+	}
+	return result;
+}
+
+// Variant::operator<, with the usual pairs (two ints, two floats, two
+// strings) answered here without a call.
+static _FORCE_INLINE_ bool value_less(const Variant &p_a, const Variant &p_b) {
+	Variant::Type type = p_a.get_type();
+	if (type != p_b.get_type()) {
+		return type < p_b.get_type();
+	}
+	switch (type) {
+		case Variant::INT:
+			return *VariantInternal::get_int(&p_a) < *VariantInternal::get_int(&p_b);
+		case Variant::REAL:
+			return *VariantInternal::get_float(&p_a) < *VariantInternal::get_float(&p_b);
+		case Variant::STRING:
+			return *VariantInternal::get_string(&p_a) < *VariantInternal::get_string(&p_b);
+		default:
+			return p_a < p_b;
+	}
+}
+
+// Whether every element holds p_type.
+static bool all_of_type(const Vector<Variant> &p_items, Variant::Type p_type) {
+	for (int i = 0; i < p_items.size(); i++) {
+		if (p_items[i].get_type() != p_type) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Sorts p_keys ascending: a least-significant-digit radix sort over the
+// eight bytes, with the sign bit flipped so that negatives come first. A
+// byte that every key shares is skipped.
+static void radix_sort(std::vector<int64_t> &p_keys) {
+	const size_t n = p_keys.size();
+	std::vector<uint64_t> bits(n);
+	std::vector<uint64_t> scratch(n);
+	std::vector<std::array<size_t, 256>> counts(8);
+	for (std::array<size_t, 256> &c : counts) {
+		c.fill(0);
+	}
+	for (size_t i = 0; i < n; i++) {
+		bits[i] = uint64_t(p_keys[i]) ^ (uint64_t(1) << 63);
+		for (int d = 0; d < 8; d++) {
+			counts[d][(bits[i] >> (8 * d)) & 0xff]++;
+		}
+	}
+	for (int d = 0; d < 8; d++) {
+		std::array<size_t, 256> &c = counts[d];
+		if (c[(bits[0] >> (8 * d)) & 0xff] == n) {
+			continue;
+		}
+		size_t at = 0;
+		for (size_t &slot : c) {
+			size_t count = slot;
+			slot = at;
+			at += count;
+		}
+		for (size_t i = 0; i < n; i++) {
+			scratch[c[(bits[i] >> (8 * d)) & 0xff]++] = bits[i];
+		}
+		bits.swap(scratch);
+	}
+	for (size_t i = 0; i < n; i++) {
+		p_keys[i] = int64_t(bits[i] ^ (uint64_t(1) << 63));
+	}
+}
+
+// Sorts a list of ints or of floats (p_type) by their numbers alone, which
+// are copied out, sorted and written back. Equal ints cannot be told apart,
+// so any order of them is the stable one; floats (-0.0 and 0.0 are equal,
+// NaN equals everything) go through the same merge as every other list.
+static Vector<Variant> sorted_numbers(const Vector<Variant> &p_items, Variant::Type p_type) {
+	int n = p_items.size();
+	Vector<Variant> result = p_items;
+	Variant *out = result.ptrw();
+	if (p_type == Variant::INT) {
+		std::vector<int64_t> keys(n);
+		for (int i = 0; i < n; i++) {
+			keys[i] = *VariantInternal::get_int(&p_items[i]);
+		}
+		radix_sort(keys);
+		for (int i = 0; i < n; i++) {
+			*VariantInternal::get_int(&out[i]) = keys[i];
+		}
+		return result;
+	}
+	std::vector<double> keys(n);
+	std::vector<double> scratch(n);
+	for (int i = 0; i < n; i++) {
+		keys[i] = *VariantInternal::get_float(&p_items[i]);
+	}
+	merge_sort(keys.data(), scratch.data(), n, [](double a, double b) { return a < b; });
+	for (int i = 0; i < n; i++) {
+		*VariantInternal::get_float(&out[i]) = keys[i];
 	}
 	return result;
 }
@@ -156,7 +272,16 @@ static bool custom_less(Object *p_obj, const StringName &p_function, const Varia
 
 Array &Array::sort() {
 	Vector<Variant> snapshot = _p->array;
-	_p->array = sorted(snapshot, [](const Variant &a, const Variant &b) { return a < b; });
+	if (snapshot.size() < 2) {
+		return *this;
+	}
+	for (Variant::Type type : { Variant::INT, Variant::REAL }) {
+		if (all_of_type(snapshot, type)) {
+			_p->array = sorted_numbers(snapshot, type);
+			return *this;
+		}
+	}
+	_p->array = sorted(snapshot, value_less);
 	return *this;
 }
 

@@ -4,6 +4,7 @@
 #include "core/ordered_hash_map.h"
 #include "core/safe_refcount.h"
 #include "core/variant.h"
+#include "core/variant_internal.h"
 
 // Places keys in the map. Integers use all 64 bits: their Variant hash keeps
 // only the low 32, so keys that differ above bit 31 would share one chain.
@@ -11,10 +12,14 @@
 // always have the same type, so the two rules never disagree on a match.
 struct DictionaryKeyHasher {
 	static uint32_t hash(const Variant &p_key) {
-		if (p_key.get_type() == Variant::INT) {
-			return int_key_hash(uint64_t(int64_t(p_key)));
+		switch (p_key.get_type()) {
+			case Variant::INT:
+				return int_key_hash(uint64_t(*VariantInternal::get_int(&p_key)));
+			case Variant::STRING:
+				return VariantInternal::get_string(&p_key)->hash();
+			default:
+				return p_key.hash();
 		}
-		return p_key.hash();
 	}
 
 	// The low half as it is, with the high half spread by a multiply mixed
@@ -26,6 +31,22 @@ struct DictionaryKeyHasher {
 		const uint32_t low = uint32_t(p_value);
 		const uint32_t high = uint32_t(p_value >> 32);
 		return low ^ (high * 0x9e3779b9u);
+	}
+};
+
+// Matches keys by Variant::hash_compare, answering the usual pairs (two
+// ints, two strings) without a call.
+struct DictionaryKeyComparator {
+	static bool compare(const Variant &p_a, const Variant &p_b) {
+		if (p_a.get_type() == p_b.get_type()) {
+			if (p_a.get_type() == Variant::INT) {
+				return *VariantInternal::get_int(&p_a) == *VariantInternal::get_int(&p_b);
+			}
+			if (p_a.get_type() == Variant::STRING) {
+				return *VariantInternal::get_string(&p_a) == *VariantInternal::get_string(&p_b);
+			}
+		}
+		return p_a.hash_compare(p_b);
 	}
 };
 

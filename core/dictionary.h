@@ -10,7 +10,7 @@
 class Variant;
 struct DictionaryPrivate;
 struct DictionaryKeyHasher;
-struct VariantComparator;
+struct DictionaryKeyComparator;
 
 class Dictionary {
 	mutable DictionaryPrivate *_p; // shared record: reference count and the ordered map
@@ -18,7 +18,7 @@ class Dictionary {
 	void _unref() const;
 
 public:
-	typedef OrderedHashMap<Variant, Variant, DictionaryKeyHasher, VariantComparator> Map;
+	typedef OrderedHashMap<Variant, Variant, DictionaryKeyHasher, DictionaryKeyComparator> Map;
 	// One pair seen read-only: key() and value() are references into the
 	// dictionary, valid until the pair is erased.
 	typedef Map::ConstElement Entry;

@@ -11,10 +11,19 @@
 // the hash above the bucket bits are scrambled into the bucket, so keys whose
 // hashes differ only in their high bits (multiples of a power of two) still
 // spread out.
+//
+// Entries live in blocks the map allocates a growing number at a time (a
+// block holds as many entries as the map had when it was made, at least 4
+// and at most 8192), so a large map costs few allocations; the places of
+// erased entries are reused, and every block is released when the map
+// becomes empty.
 
 #include "core/typedefs.h"
 
+#include <algorithm>
 #include <bit>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -31,12 +40,63 @@ class OrderedHashMap {
 		Node(const K &p_key, const V &p_value, uint32_t p_hash) : key(p_key), value(p_value), hash(p_hash) {}
 	};
 
+	// The place of one entry in a block.
+	union Slot {
+		Slot *next_free; // while unused after an erasure: the next such place
+		Node node; // while in use: the entry
+
+		Slot() {}
+		~Slot() {}
+	};
+
+	// The blocks of one map and the places in them not in use.
+	struct Pool {
+		std::vector<std::unique_ptr<Slot[]>> blocks; // every block, oldest first
+		Slot *free = nullptr; // places given back by erased entries
+		Slot *fresh = nullptr; // next never-used place in the newest block
+		Slot *fresh_end = nullptr; // end of the newest block
+	};
+
 	static constexpr uint32_t MIN_BUCKETS = 8;
+	static constexpr size_t MIN_BLOCK = 4;
+	static constexpr size_t MAX_BLOCK = 8192;
 
 	std::vector<Node *> _buckets; // empty until the first insertion
 	Node *_first = nullptr; // oldest entry
 	Node *_last = nullptr; // newest entry
 	int _size = 0; // number of entries
+	Pool _pool; // where the entries live
+
+	// A place for a new entry: an erased entry's, else the next in the
+	// newest block, else the first of a new block.
+	Slot *_take_slot() {
+		if (Slot *s = _pool.free) {
+			_pool.free = s->next_free;
+			return s;
+		}
+		if (_pool.fresh == _pool.fresh_end) {
+			size_t count = std::min(std::max(size_t(_size), MIN_BLOCK), MAX_BLOCK);
+			_pool.blocks.emplace_back(new Slot[count]);
+			_pool.fresh = _pool.blocks.back().get();
+			_pool.fresh_end = _pool.fresh + count;
+		}
+		return _pool.fresh++;
+	}
+
+	// Destroys an entry already unlinked and gives its place back. The key
+	// and value are moved out and die last, once the map is in order again,
+	// since their destruction may run code that uses this map.
+	void _destroy(Node *p_node) {
+		[[maybe_unused]] K key(std::move(p_node->key));
+		[[maybe_unused]] V value(std::move(p_node->value));
+		p_node->~Node();
+		Slot *s = reinterpret_cast<Slot *>(p_node);
+		s->next_free = _pool.free;
+		_pool.free = s;
+		if (_size == 0) {
+			_pool = Pool();
+		}
+	}
 
 	// The low bits of the hash pick a bucket, offset by a scramble of the
 	// bits above them: consecutive hashes land in neighbouring buckets (so
@@ -79,7 +139,7 @@ class OrderedHashMap {
 		} else if (size_t(_size) + 1 > _buckets.size()) {
 			_rehash(_buckets.size() * 2);
 		}
-		Node *n = new Node(p_key, p_value, p_hash);
+		Node *n = new (&_take_slot()->node) Node(p_key, p_value, p_hash);
 		Node *&head = _buckets[_bucket_of(p_hash, _buckets.size())];
 		n->chain = head;
 		head = n;
@@ -174,13 +234,13 @@ public:
 			return false;
 		}
 		_unlink(n);
-		delete n;
+		_destroy(n);
 		return true;
 	}
 	void erase(const Element &p_element) {
 		if (p_element._node) {
 			_unlink(p_element._node);
-			delete p_element._node;
+			_destroy(p_element._node);
 		}
 	}
 
@@ -192,15 +252,19 @@ public:
 	_FORCE_INLINE_ int size() const { return _size; }
 	_FORCE_INLINE_ bool empty() const { return _size == 0; }
 
+	// Empties the map. The entries are detached first, with their blocks,
+	// so that code run by their destruction sees an empty map.
 	void clear() {
 		Node *n = _first;
+		Pool old = std::move(_pool);
+		_pool = Pool();
 		_first = nullptr;
 		_last = nullptr;
 		_size = 0;
 		_buckets.clear();
 		while (n) {
 			Node *next = n->next;
-			delete n;
+			n->~Node();
 			n = next;
 		}
 	}
@@ -208,11 +272,12 @@ public:
 	OrderedHashMap() {}
 	OrderedHashMap(const OrderedHashMap &p_from) { _copy_from(p_from); }
 	OrderedHashMap(OrderedHashMap &&p_from) noexcept :
-			_buckets(std::move(p_from._buckets)), _first(p_from._first), _last(p_from._last), _size(p_from._size) {
+			_buckets(std::move(p_from._buckets)), _first(p_from._first), _last(p_from._last), _size(p_from._size), _pool(std::move(p_from._pool)) {
 		p_from._first = nullptr;
 		p_from._last = nullptr;
 		p_from._size = 0;
 		p_from._buckets.clear();
+		p_from._pool = Pool();
 	}
 	OrderedHashMap &operator=(const OrderedHashMap &p_from) {
 		if (this != &p_from) {
@@ -228,6 +293,7 @@ public:
 			std::swap(_first, p_from._first);
 			std::swap(_last, p_from._last);
 			std::swap(_size, p_from._size);
+			std::swap(_pool, p_from._pool);
 		}
 		return *this;
 	}

@@ -560,27 +560,50 @@ String String::utf8(const char *p_utf8, int p_len) {
 // ---------------------------------------------------------------------------
 // Integers to text
 
+// Writes the digits of p_num in p_base backwards, ending just before p_end,
+// and gives where they start. Base 10 divides by a constant, which the
+// compiler turns into a multiply.
+static CharType *write_digits(uint64_t p_num, int p_base, bool p_capitalize_hex, CharType *p_end) {
+	CharType *at = p_end;
+	if (p_base == 10) {
+		do {
+			*--at = CharType('0' + p_num % 10);
+			p_num /= 10;
+		} while (p_num);
+		return at;
+	}
+	CharType ten = p_capitalize_hex ? 'A' : 'a';
+	do {
+		int digit = int(p_num % uint64_t(p_base));
+		*--at = digit < 10 ? CharType('0' + digit) : CharType(ten + digit - 10);
+		p_num /= uint64_t(p_base);
+	} while (p_num);
+	return at;
+}
+
 String String::num_uint64(uint64_t p_num, int p_base, bool p_capitalize_hex) {
 	if (p_base < 2 || p_base > 36) {
 		p_base = 10;
 	}
-	CharType buf[65];
-	int at = 64;
-	buf[at] = 0;
-	CharType ten = p_capitalize_hex ? 'A' : 'a';
-	do {
-		int digit = int(p_num % uint64_t(p_base));
-		buf[--at] = digit < 10 ? CharType('0' + digit) : CharType(ten + digit - 10);
-		p_num /= uint64_t(p_base);
-	} while (p_num);
-	return String(buf + at);
+	CharType buf[64];
+	CharType *end = buf + 64;
+	CharType *at = write_digits(p_num, p_base, p_capitalize_hex, end);
+	return String(at, int(end - at));
 }
 
 String String::num_int64(int64_t p_num, int p_base, bool p_capitalize_hex) {
+	if (p_base < 2 || p_base > 36) {
+		p_base = 10;
+	}
 	// The magnitude is taken in unsigned arithmetic, so INT64_MIN works too.
 	uint64_t mag = p_num < 0 ? 0 - uint64_t(p_num) : uint64_t(p_num);
-	String digits = num_uint64(mag, p_base, p_capitalize_hex);
-	return p_num < 0 ? "-" + digits : digits;
+	CharType buf[65];
+	CharType *end = buf + 65;
+	CharType *at = write_digits(mag, p_base, p_capitalize_hex, end);
+	if (p_num < 0) {
+		*--at = '-';
+	}
+	return String(at, int(end - at));
 }
 
 String itos(int64_t p_val) {

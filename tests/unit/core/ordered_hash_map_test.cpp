@@ -72,3 +72,70 @@ TEST(OrderedHashMap, GrowsCopiesAndClears) {
 	EXPECT_EQ(m.back().key(), 1000);
 	EXPECT_FALSE(moved.has(1000));
 }
+
+namespace {
+struct Hook;
+typedef OrderedHashMap<int, Hook, CoarseHasher, IntComparator> HookMap;
+// A value that, when destroyed, erases one key of a map and inserts another.
+struct Hook {
+	HookMap *map = nullptr; // the map to change, none when null
+	int erase_key = -1; // key erased on destruction
+	int insert_key = -1; // key inserted on destruction
+
+	Hook() {}
+	Hook(const Hook &p_other) = default;
+	Hook &operator=(const Hook &p_other) = default;
+	Hook(Hook &&p_other) noexcept : map(p_other.map), erase_key(p_other.erase_key), insert_key(p_other.insert_key) { p_other.map = nullptr; }
+	~Hook() {
+		if (map) {
+			HookMap *m = map;
+			map = nullptr;
+			m->erase(erase_key);
+			m->insert(insert_key, Hook());
+		}
+	}
+};
+} // namespace
+
+TEST(OrderedHashMap, ReusesPlacesAndSurvivesValuesThatChangeIt) {
+	Map m;
+	for (int round = 0; round < 3; round++) {
+		for (int i = 0; i < 100; i++) {
+			m[i] = std::to_string(i);
+		}
+		for (int i = 0; i < 100; i += 2) {
+			m.erase(i);
+		}
+		for (int i = 100; i < 120; i++) {
+			m[i] = std::to_string(i);
+		}
+		ASSERT_EQ(m.size(), 70);
+		EXPECT_EQ(m.front().key(), 1);
+		EXPECT_EQ(m.find(119).value(), "119");
+		EXPECT_FALSE(m.has(50));
+		for (int i = 1; i < 120; i++) {
+			m.erase(i); // the last erasure gives every block back
+		}
+		EXPECT_TRUE(m.empty());
+	}
+
+	// Destroying a value erases the only other entry (emptying the map),
+	// then inserts a new one.
+	HookMap h;
+	h[2];
+	Hook &hook = h[1];
+	hook.map = &h;
+	hook.erase_key = 2;
+	hook.insert_key = 3;
+	EXPECT_TRUE(h.erase(1));
+	ASSERT_EQ(h.size(), 1);
+	EXPECT_EQ(h.front().key(), 3);
+	// The same while the map is being cleared: the new entry stays.
+	Hook &again = h[4];
+	again.map = &h;
+	again.erase_key = 3;
+	again.insert_key = 5;
+	h.clear();
+	ASSERT_EQ(h.size(), 1);
+	EXPECT_EQ(h.front().key(), 5);
+}

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -833,6 +835,71 @@ TEST(Array, SortingIsStableAndSafe) {
 	shuffled.shuffle();
 	shuffled.sort();
 	EXPECT_EQ(text(Variant(shuffled)), "[1, 2, 3, 4, 5]");
+}
+
+namespace {
+// The order sorting gives by operator< alone: a bottom-up stable merge of
+// runs 1, 2, 4 ..., the right element first only when it is before the left.
+std::vector<Variant> merge_sorted(std::vector<Variant> p_items) {
+	const size_t n = p_items.size();
+	for (size_t width = 1; width < n; width *= 2) {
+		std::vector<Variant> out;
+		for (size_t lo = 0; lo < n; lo += 2 * width) {
+			size_t mid = std::min(lo + width, n);
+			size_t hi = std::min(lo + 2 * width, n);
+			size_t a = lo;
+			size_t b = mid;
+			while (a < mid || b < hi) {
+				bool right = a == mid || (b < hi && p_items[b] < p_items[a]);
+				out.push_back(right ? p_items[b++] : p_items[a++]);
+			}
+		}
+		p_items = out;
+	}
+	return p_items;
+}
+
+// Same type and text, floats by their bits (so -0.0 is not 0.0).
+bool identical(const Variant &p_a, const Variant &p_b) {
+	if (p_a.get_type() == Variant::REAL && p_b.get_type() == Variant::REAL) {
+		double a = p_a;
+		double b = p_b;
+		return memcmp(&a, &b, sizeof(double)) == 0;
+	}
+	return p_a.get_type() == p_b.get_type() && text(p_a) == text(p_b);
+}
+} // namespace
+
+TEST(Array, SortGivesTheMergeOrderOfOperatorLess) {
+	const double nan = std::nan("");
+	const int64_t lowest = std::numeric_limits<int64_t>::min();
+	const int64_t highest = std::numeric_limits<int64_t>::max();
+	// Each pool is drawn from at random, so equal and inconsistent (NaN)
+	// elements meet in every arrangement.
+	const std::vector<std::vector<Variant>> pools = {
+		{ 3, -1, 0, lowest, highest, int64_t(1) << 40, -(int64_t(1) << 40), 255, 256, -256 }, // ints only
+		{ 1.5, -0.0, 0.0, nan, -nan, INFINITY, -INFINITY, -2.5, 1e300 }, // floats only
+		{ "b", "a", "", "ab", "B", "\u00e9", "a" }, // strings only
+		{ 2, 2.0, nan, -0.0, 0.0, "2", "a", true, false, Variant(), Vector2(1, 2), Vector2(1, nan), -7 }, // mixed
+	};
+	uint32_t seed = 12345;
+	for (const std::vector<Variant> &pool : pools) {
+		for (int length : { 2, 3, 17, 300 }) {
+			std::vector<Variant> items;
+			Array a;
+			for (int i = 0; i < length; i++) {
+				seed = seed * 1103515245u + 12345u;
+				items.push_back(pool[(seed >> 16) % pool.size()]);
+				a.push_back(items.back());
+			}
+			std::vector<Variant> expected = merge_sorted(items);
+			a.sort();
+			ASSERT_EQ(a.size(), length);
+			for (int i = 0; i < length; i++) {
+				ASSERT_TRUE(identical(a[i], expected[i])) << "pool of " << text(pool[0]) << ", length " << length << ", at " << i << ": " << text(a[i]) << " vs " << text(expected[i]);
+			}
+		}
+	}
 }
 
 TEST(Variant, InternalAccessReachesThePayload) {
