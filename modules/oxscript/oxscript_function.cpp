@@ -192,6 +192,13 @@ _FORCE_INLINE_ void _assign(Variant *r_dst, const Variant *p_src) {
 	}
 }
 
+// Ends the lives of a frame's p_count slots.
+_FORCE_INLINE_ void _destroy_slots(Variant *p_slots, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		p_slots[i].~Variant();
+	}
+}
+
 // dst = a result about to be dropped: numbers through their payload,
 // everything else moved.
 _FORCE_INLINE_ void _take(Variant *r_dst, Variant &p_src) {
@@ -399,11 +406,20 @@ Error OXScriptFunction::setup(Code &&p_code) {
 		run_code.clear();
 		call_site_index.clear();
 		call_sites.reset();
+		_address_types = 0;
+		_function_changed();
 		return err;
 	}
 	_index_call_sites();
 	_encode_addresses();
+	_function_changed();
 	return OK;
+}
+
+// Call sites remember whether their target takes their argument count;
+// new code in a function they may have found makes them look again.
+void OXScriptFunction::_function_changed() {
+	OXScript::function_epoch.fetch_add(1, std::memory_order_acq_rel);
 }
 
 uint32_t OXScriptFunction::_encode_address(uint32_t p_address) const {
@@ -420,10 +436,15 @@ uint32_t OXScriptFunction::_encode_address(uint32_t p_address) const {
 
 void OXScriptFunction::_encode_addresses() {
 	run_code = code;
+	_address_types = 0;
 	for (int ip = 0; ip < int(code.size());) {
 		const int words = instruction_words(code.data() + ip);
 		_for_each_address(code.data() + ip, words, [&](int k) {
-			run_code[ip + k] = int(_encode_address(uint32_t(code[ip + k])));
+			const uint32_t word = _encode_address(uint32_t(code[ip + k]));
+			run_code[ip + k] = int(word);
+			if (word & RUN_OTHER) {
+				_address_types |= 1u << ((word >> ADDR_BITS) & 0x7f);
+			}
 		});
 		ip += words;
 	}
@@ -569,7 +590,14 @@ void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_arg
 			return;
 		}
 	}
+	_enter(p_instance, p_args, p_argcount, r_error, p_state, r_ret);
+}
 
+bool OXScriptFunction::_accepts_count(int p_argcount) const {
+	return !code.empty() && p_argcount <= _argument_count && p_argcount >= _argument_count - _default_arg_count;
+}
+
+void OXScriptFunction::_enter(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, CallError &r_error, CallState *p_state, Variant &r_ret) {
 	OXScriptLanguage *const language = OXScriptLanguage::get_singleton();
 	const int depth_limit = language ? language->get_max_call_stack() : 1024;
 	if (unlikely(t_call_depth >= depth_limit)) {
@@ -605,9 +633,7 @@ void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_arg
 			new (&f.stack[i]) Variant();
 		}
 		if (!copied && !_check_arguments(p_args, p_argcount, f.stack, r_error)) {
-			for (int i = 0; i < _stack_size; i++) {
-				f.stack[i].~Variant();
-			}
+			_destroy_slots(f.stack, _stack_size);
 			r_ret = Variant();
 			return;
 		}
@@ -619,17 +645,18 @@ void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_arg
 	f.call_args = static_cast<const Variant **>(alloca(call_bytes + 1));
 
 	// A zero limit sends every address of its type to _resolve_slow, which
-	// never reads the base; so only the used bases are set. Stack slots and
-	// local constants in range never come here (their run addresses are
-	// offsets), and those out of range must reach _resolve_slow's report.
+	// never reads the base; so only the bases of types the code uses are
+	// set. Stack slots and local constants in range never come here (their
+	// run addresses are offsets), and those out of range must reach
+	// _resolve_slow's report.
 	for (uint32_t &limit : f.limits) {
 		limit = 0;
 	}
-	if (f.instance) {
+	if ((_address_types & (1u << ADDR_TYPE_MEMBER)) && f.instance) {
 		f.bases[ADDR_TYPE_MEMBER] = f.instance->members.data();
 		f.limits[ADDR_TYPE_MEMBER] = uint32_t(f.instance->members.size());
 	}
-	if (language) {
+	if ((_address_types & (1u << ADDR_TYPE_GLOBAL)) && language) {
 		f.bases[ADDR_TYPE_GLOBAL] = language->get_global_array();
 		f.limits[ADDR_TYPE_GLOBAL] = uint32_t(language->get_global_count());
 	}
@@ -641,9 +668,7 @@ void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_arg
 	t_call_depth--;
 
 	// Values moved into a new state by a yield are nil here already.
-	for (int i = 0; i < _stack_size; i++) {
-		f.stack[i].~Variant();
-	}
+	_destroy_slots(f.stack, _stack_size);
 	if (p_state) {
 		p_state->stack_live = false;
 	}
@@ -704,7 +729,7 @@ Variant *OXScriptFunction::_resolve_slow(Frame &p_frame, uint32_t p_address) con
 
 // --- Calls made by the code ---
 
-_FORCE_INLINE_ OXScriptFunction *OXScriptFunction::_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name) const {
+_FORCE_INLINE_ OXScriptFunction *OXScriptFunction::_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name, int p_argcount, bool &r_fits) const {
 	CallSite &site = call_sites[call_site_index[p_ip]];
 	const uint64_t epoch = OXScript::function_epoch.load(std::memory_order_acquire);
 	uint32_t version = site.version.load(std::memory_order_acquire);
@@ -712,22 +737,26 @@ _FORCE_INLINE_ OXScriptFunction *OXScriptFunction::_cached_target(int p_ip, cons
 		const OXScript *script = site.script.load(std::memory_order_relaxed);
 		const uint64_t resolved = site.epoch.load(std::memory_order_relaxed);
 		OXScriptFunction *target = site.target.load(std::memory_order_relaxed);
+		const bool fits = site.fits.load(std::memory_order_relaxed);
 		std::atomic_thread_fence(std::memory_order_acquire);
 		if (likely(site.version.load(std::memory_order_relaxed) == version && script == p_script && resolved == epoch)) {
+			r_fits = fits;
 			return target;
 		}
 	}
-	return _resolve_target(site, version, epoch, p_script, p_name);
+	return _resolve_target(site, version, epoch, p_script, p_name, p_argcount, r_fits);
 }
 
-OXScriptFunction *OXScriptFunction::_resolve_target(CallSite &r_site, uint32_t p_version, uint64_t p_epoch, const OXScript *p_script, const StringName &p_name) const {
+OXScriptFunction *OXScriptFunction::_resolve_target(CallSite &r_site, uint32_t p_version, uint64_t p_epoch, const OXScript *p_script, const StringName &p_name, int p_argcount, bool &r_fits) const {
 	OXScriptFunction *found = p_script->find_function(p_name);
+	r_fits = found && found->_accepts_count(p_argcount);
 	// Another thread writing the site meanwhile keeps its entry.
 	if (!(p_version & 1) && r_site.version.compare_exchange_strong(p_version, p_version + 1, std::memory_order_acquire)) {
 		std::atomic_thread_fence(std::memory_order_release);
 		r_site.script.store(p_script, std::memory_order_relaxed);
 		r_site.epoch.store(p_epoch, std::memory_order_relaxed);
 		r_site.target.store(found, std::memory_order_relaxed);
+		r_site.fits.store(r_fits, std::memory_order_relaxed);
 		r_site.version.store(p_version + 2, std::memory_order_release);
 	}
 	return found;
@@ -1119,19 +1148,23 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 						callee_script = callee_instance ? callee_instance->get_oxscript() : nullptr;
 					}
 				}
-				OXScriptFunction *target = callee_script ? _cached_target(int(pc - cp), callee_script, method) : nullptr;
+				bool fits = false;
+				OXScriptFunction *target = callee_script ? _cached_target(int(pc - cp), callee_script, method, n, fits) : nullptr;
 				if (!target && !base) {
 					OX_ADDR(b, 2);
 					base = b;
 				}
 				if (target) {
 					// The callee writes its result straight into the destination.
+					// A target the site found to take this many arguments is
+					// entered without checking the count again.
 					CallError error;
-					if (dst) {
-						target->_call(callee_instance, f.call_args, n, error, nullptr, *dst);
+					Variant unused;
+					Variant &result = dst ? *dst : unused;
+					if (likely(fits && (callee_instance || target->_static))) {
+						target->_enter(callee_instance, f.call_args, n, error, nullptr, result);
 					} else {
-						Variant unused;
-						target->_call(callee_instance, f.call_args, n, error, nullptr, unused);
+						target->_call(callee_instance, f.call_args, n, error, nullptr, result);
 					}
 				} else {
 					CallError error;

@@ -103,6 +103,59 @@ TEST(VMCalls, CallSitesFollowReplacedFunctions) {
 	memdelete(derived_owner);
 }
 
+// One call site meets two scripts whose f takes different counts: the
+// count it accepted for one must not let a call into the other.
+TEST(VMCalls, CallSiteChecksTheCountPerTarget) {
+	Ref<OXScript> one = new_script();
+	Asm f1("f", 2, 1);
+	f1.member();
+	f1.op(OPCODE_RETURN, { S(0) });
+	f1.into(one.ptr());
+	Ref<OXScript> none = new_script();
+	add_constant_function(none.ptr(), "f", 7);
+	Object *takes_one = memnew(Object);
+	one->instance_create(takes_one);
+	Object *takes_none = memnew(Object);
+	none->instance_create(takes_none);
+
+	Asm a("main", 2, 1);
+	a.op(OPCODE_CALL_RETURN, { 1, S(0), a.name("f"), a.k(5), S(1) });
+	a.op(OPCODE_RETURN, { S(1) });
+	std::unique_ptr<OXScriptFunction> main(a.build());
+	EXPECT_TRUE(same(run(main.get(), { takes_one }).ret, 5));
+	EXPECT_TRUE(same(run(main.get(), { takes_none }).ret, Variant())); // too many arguments
+	EXPECT_TRUE(same(run(main.get(), { takes_one }).ret, 5));
+	memdelete(takes_one);
+	memdelete(takes_none);
+}
+
+// A callee's slots give up what they held when it returns, beside numbers
+// and when an error ends it early.
+TEST(VMCalls, CalleeSlotsReleaseTheirValues) {
+	Ref<OXScript> script = new_script();
+	Asm keep("keep", 4, 1);
+	keep.op(OPCODE_OPERATOR, { Variant::OP_ADD, keep.k(1), keep.k(2), S(1) });
+	keep.op(OPCODE_ASSIGN, { S(2), S(0) });
+	keep.op(OPCODE_RETURN, { S(1) });
+	keep.into(script.ptr());
+	Asm fail("fail", 4, 1);
+	fail.op(OPCODE_ASSIGN, { S(2), S(0) });
+	fail.op(OPCODE_ASSIGN, { S(3), M(9) }); // no instance: ends the call
+	fail.op(OPCODE_RETURN, { S(0) });
+	fail.into(script.ptr());
+
+	Ref<Reference> held(memnew(Reference));
+	const int before = held->reference_get_count();
+	for (const char *callee : { "keep", "fail" }) {
+		Asm a("main", 2, 1);
+		a.op(OPCODE_CALL_RETURN, { 1, CLASS, a.name(callee), S(0), S(1) });
+		a.op(OPCODE_RETURN, { S(1) });
+		OXScriptFunction *main = a.into(script.ptr());
+		run(main, { held });
+		EXPECT_EQ(held->reference_get_count(), before) << callee;
+	}
+}
+
 TEST(VMCalls, ParentCalls) {
 	Ref<OXScript> base = new_script();
 	base->set_native(Ref<OXScriptNativeClass>(memnew(OXScriptNativeClass("Object"))));
