@@ -560,11 +560,11 @@ bool OXScriptFunction::_check_arguments(const Variant **p_args, int p_argcount, 
 
 Variant OXScriptFunction::call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, CallError &r_error, CallState *p_state) {
 	Variant ret;
-	_call(p_instance, p_args, p_argcount, r_error, p_state, ret);
+	_checked_call(p_instance, p_args, p_argcount, r_error, p_state, ret);
 	return ret;
 }
 
-void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, CallError &r_error, CallState *p_state, Variant &r_ret) {
+void OXScriptFunction::_checked_call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, CallError &r_error, CallState *p_state, Variant &r_ret) {
 	r_error.error = CallError::CALL_OK;
 	if (code.empty()) {
 		r_ret = Variant();
@@ -590,14 +590,14 @@ void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_arg
 			return;
 		}
 	}
-	_enter(p_instance, p_args, p_argcount, r_error, p_state, r_ret);
+	_call(p_instance, p_args, p_argcount, r_error, p_state, r_ret);
 }
 
 bool OXScriptFunction::_accepts_count(int p_argcount) const {
 	return !code.empty() && p_argcount <= _argument_count && p_argcount >= _argument_count - _default_arg_count;
 }
 
-void OXScriptFunction::_enter(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, CallError &r_error, CallState *p_state, Variant &r_ret) {
+void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, CallError &r_error, CallState *p_state, Variant &r_ret) {
 	OXScriptLanguage *const language = OXScriptLanguage::get_singleton();
 	const int depth_limit = language ? language->get_max_call_stack() : 1024;
 	if (unlikely(t_call_depth >= depth_limit)) {
@@ -1162,9 +1162,9 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 					Variant unused;
 					Variant &result = dst ? *dst : unused;
 					if (likely(fits && (callee_instance || target->_static))) {
-						target->_enter(callee_instance, f.call_args, n, error, nullptr, result);
-					} else {
 						target->_call(callee_instance, f.call_args, n, error, nullptr, result);
+					} else {
+						target->_checked_call(callee_instance, f.call_args, n, error, nullptr, result);
 					}
 				} else {
 					CallError error;

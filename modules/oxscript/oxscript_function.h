@@ -149,13 +149,13 @@ private:
 	bool _check_arguments(const Variant **p_args, int p_argcount, Variant *p_stack, Variant::CallError &r_error) const;
 	// call, leaving the result in r_ret (which the arguments may point to:
 	// they are copied before it is written).
-	void _call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, Variant &r_ret);
+	void _checked_call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, Variant &r_ret);
 	// True when the function has code and takes p_argcount arguments.
 	bool _accepts_count(int p_argcount) const;
-	// _call once the function is known to have code and, for a fresh call,
-	// to accept the count and the instance: checks the depth and the native
-	// stack, builds the frame and runs it.
-	void _enter(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, Variant &r_ret);
+	// _checked_call once the function is known to have code and, for a
+	// fresh call, to accept the count and the instance: checks the depth and
+	// the native stack, builds the frame and runs it.
+	void _call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, Variant &r_ret);
 	void _run(Frame &p_frame, Variant &r_ret);
 	Variant *_resolve_slow(Frame &p_frame, uint32_t p_address) const;
 	// The function the call at p_ip reaches on p_script, with r_fits telling
