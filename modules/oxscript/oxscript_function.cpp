@@ -192,6 +192,15 @@ _FORCE_INLINE_ void _assign(Variant *r_dst, const Variant *p_src) {
 	}
 }
 
+// The types a frame's slots mostly hold; none has a destructor.
+constexpr uint32_t BARE_TYPES = (1u << Variant::NIL) | (1u << Variant::BOOL) | (1u << Variant::INT) | (1u << Variant::REAL);
+static_assert(Variant::VARIANT_MAX <= 32, "a type must fit a bit of a 32-bit set");
+
+// True when the value's type is one of BARE_TYPES.
+_FORCE_INLINE_ bool _is_bare(const Variant *p_value) {
+	return (BARE_TYPES >> uint32_t(p_value->get_type())) & 1u;
+}
+
 // Ends the lives of a frame's p_count slots.
 _FORCE_INLINE_ void _destroy_slots(Variant *p_slots, int p_count) {
 	for (int i = 0; i < p_count; i++) {
@@ -288,6 +297,10 @@ struct OXScriptFunction::Frame {
 	CallState *state = nullptr; // the resumed state, null for a fresh call
 	int defarg = 0; // trailing arguments the caller omitted
 	int line = 0; // the current line
+	// True while every slot holds a value of BARE_TYPES, so that the slots
+	// need no destructor at the end. Only the instructions run under
+	// OX_BARE_CASE keep it; each of them tells when it leaves another type.
+	bool bare = true;
 	Variant self; // the owner object, made on first use
 	Variant class_value; // the script object, made on first use
 	Variant nil; // what the nil address names
@@ -615,6 +628,7 @@ void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_arg
 
 	Frame f;
 	if (p_state) {
+		f.bare = false;
 		f.stack = p_state->stack;
 		f.instance = p_instance;
 		f.script = p_state->script.ptr();
@@ -628,14 +642,18 @@ void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_arg
 		const int copied = argument_types.empty() ? p_argcount : 0; // untyped arguments are copied as they are
 		for (int i = 0; i < copied; i++) {
 			new (&f.stack[i]) Variant(*p_args[i]);
+			f.bare = f.bare && _is_bare(p_args[i]);
 		}
 		for (int i = copied; i < _stack_size; i++) {
 			new (&f.stack[i]) Variant();
 		}
-		if (!copied && !_check_arguments(p_args, p_argcount, f.stack, r_error)) {
-			_destroy_slots(f.stack, _stack_size);
-			r_ret = Variant();
-			return;
+		if (!copied && p_argcount) {
+			f.bare = false; // converted values of any type
+			if (!_check_arguments(p_args, p_argcount, f.stack, r_error)) {
+				_destroy_slots(f.stack, _stack_size);
+				r_ret = Variant();
+				return;
+			}
 		}
 		f.instance = p_instance;
 		f.script = p_instance ? p_instance->get_oxscript() : _script;
@@ -668,7 +686,9 @@ void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_arg
 	t_call_depth--;
 
 	// Values moved into a new state by a yield are nil here already.
-	_destroy_slots(f.stack, _stack_size);
+	if (!f.bare) {
+		_destroy_slots(f.stack, _stack_size);
+	}
 	if (p_state) {
 		p_state->stack_live = false;
 	}
@@ -868,16 +888,25 @@ void OXScriptFunction::_release_awaited(CallState &p_state, Object *p_source) {
 		}                                                                                               \
 	}
 
+// An instruction under OX_CASE may leave any value in a slot, so it marks
+// the frame as not bare; one under OX_BARE_CASE leaves only BARE_TYPES in
+// slots unless it marks the frame itself.
 // A computed goto runs no destructors of the scope it leaves, so every value
 // with a destructor that an opcode makes lives in an inner block (or is a
 // temporary of one statement) that has ended before OX_NEXT.
 #ifdef OX_COMPUTED_GOTO
 #define OX_SWITCH() goto *dispatch_table[pc[0]];
-#define OX_CASE(m_name) ox_op_##m_name:
+#define OX_CASE(m_name) \
+	ox_op_##m_name:     \
+	f.bare = false;
+#define OX_BARE_CASE(m_name) ox_op_##m_name:
 #define OX_NEXT() goto *dispatch_table[pc[0]]
 #else
 #define OX_SWITCH() switch (uint32_t(pc[0]))
-#define OX_CASE(m_name) case OPCODE_##m_name:
+#define OX_CASE(m_name)      \
+	case OPCODE_##m_name: \
+		f.bare = false;
+#define OX_BARE_CASE(m_name) case OPCODE_##m_name:
 #define OX_NEXT() continue
 #endif
 
@@ -896,7 +925,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 
 	for (;;) {
 		OX_SWITCH() {
-			OX_CASE(OPERATOR) {
+			OX_BARE_CASE(OPERATOR) {
 				OX_ADDR(a, 2);
 				OX_ADDR(b, 3);
 				OX_ADDR(dst, 4);
@@ -904,6 +933,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				if (op == Variant::OP_ADD && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
 					const int assign_words = _string_append_words(pc);
 					if (assign_words) {
+						f.bare = false;
 						_append_in_place(a, b, dst);
 						pc += 5 + assign_words;
 						OX_NEXT();
@@ -916,6 +946,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 					bool valid;
 					Variant result;
 					Variant::evaluate(Variant::Operator(op), *a, *b, result, valid);
+					f.bare = f.bare && _is_bare(&result);
 					*dst = std::move(result);
 				}
 				// An assignment of the result, as `x = x op y` makes, runs here
@@ -929,7 +960,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				pc += 5;
 				OX_NEXT();
 			}
-			OX_CASE(EXTENDS_TEST) {
+			OX_BARE_CASE(EXTENDS_TEST) {
 				OX_ADDR(value, 1);
 				OX_ADDR(klass, 2);
 				OX_ADDR(dst, 3);
@@ -947,7 +978,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				pc += 4;
 				OX_NEXT();
 			}
-			OX_CASE(IS_BUILTIN) {
+			OX_BARE_CASE(IS_BUILTIN) {
 				OX_ADDR(value, 1);
 				OX_ADDR(dst, 3);
 				*dst = int(value->get_type()) == pc[2];
@@ -1007,27 +1038,29 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				pc += 3;
 				OX_NEXT();
 			}
-			OX_CASE(ASSIGN) {
+			OX_BARE_CASE(ASSIGN) {
 				OX_ADDR(dst, 1);
 				OX_ADDR(src, 2);
+				f.bare = f.bare && _is_bare(src);
 				_assign(dst, src);
 				pc += 3;
 				OX_NEXT();
 			}
-			OX_CASE(ASSIGN_TRUE) {
+			OX_BARE_CASE(ASSIGN_TRUE) {
 				OX_ADDR(dst, 1);
 				*dst = true;
 				pc += 2;
 				OX_NEXT();
 			}
-			OX_CASE(ASSIGN_FALSE) {
+			OX_BARE_CASE(ASSIGN_FALSE) {
 				OX_ADDR(dst, 1);
 				*dst = false;
 				pc += 2;
 				OX_NEXT();
 			}
-			OX_CASE(ASSIGN_TYPED_BUILTIN)
-			OX_CASE(ASSIGN_TYPED_NATIVE)
+			// The three share the marking of the last.
+			OX_BARE_CASE(ASSIGN_TYPED_BUILTIN)
+			OX_BARE_CASE(ASSIGN_TYPED_NATIVE)
 			OX_CASE(ASSIGN_TYPED_SCRIPT) {
 				OX_ADDR(dst, 2);
 				OX_ADDR(src, 3);
@@ -1114,8 +1147,8 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				pc += 3 + 2 * n;
 				OX_NEXT();
 			}
-			OX_CASE(CALL)
-			OX_CASE(CALL_RETURN) {
+			OX_BARE_CASE(CALL)
+			OX_BARE_CASE(CALL_RETURN) {
 				const bool keep = pc[0] == OPCODE_CALL_RETURN;
 				const int n = pc[1];
 				const StringName &method = global_names[pc[3]];
@@ -1176,6 +1209,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 						_take(dst, result);
 					}
 				}
+				f.bare = f.bare && !(dst && !_is_bare(dst));
 				pc += 4 + n + (keep ? 1 : 0);
 				OX_NEXT();
 			}
@@ -1241,7 +1275,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				pc += 2;
 				OX_NEXT();
 			}
-			OX_CASE(JUMP) {
+			OX_BARE_CASE(JUMP) {
 				pc = cp + pc[1];
 #ifdef OX_COMPUTED_GOTO
 				// The jump back to a loop's next step goes on to it directly.
@@ -1251,21 +1285,21 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 #endif
 				OX_NEXT();
 			}
-			OX_CASE(JUMP_IF) {
+			OX_BARE_CASE(JUMP_IF) {
 				OX_ADDR(condition, 1);
 				pc = _truth(condition) ? cp + pc[2] : pc + 3;
 				OX_NEXT();
 			}
-			OX_CASE(JUMP_IF_NOT) {
+			OX_BARE_CASE(JUMP_IF_NOT) {
 				OX_ADDR(condition, 1);
 				pc = _truth(condition) ? pc + 3 : cp + pc[2];
 				OX_NEXT();
 			}
-			OX_CASE(JUMP_TO_DEF_ARGUMENT) {
+			OX_BARE_CASE(JUMP_TO_DEF_ARGUMENT) {
 				pc = cp + default_arguments[f.defarg];
 				OX_NEXT();
 			}
-			OX_CASE(RETURN) {
+			OX_BARE_CASE(RETURN) {
 				OX_ADDR(value, 1);
 				_assign(&r_ret, value);
 				goto done;
@@ -1319,24 +1353,24 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				pc += 5;
 				OX_NEXT();
 			}
-			OX_CASE(ASSERT) {
+			OX_BARE_CASE(ASSERT) {
 				pc += 2;
 				OX_NEXT();
 			}
-			OX_CASE(BREAKPOINT) {
+			OX_BARE_CASE(BREAKPOINT) {
 				pc += 1;
 				OX_NEXT();
 			}
-			OX_CASE(LINE) {
+			OX_BARE_CASE(LINE) {
 				f.line = pc[1];
 				pc += 2;
 				OX_NEXT();
 			}
-			OX_CASE(END)
-			OX_CASE(CALL_SELF) {
+			OX_BARE_CASE(END)
+			OX_BARE_CASE(CALL_SELF) {
 				goto end;
 			}
-			OX_CASE(CLEAR_STACK) {
+			OX_BARE_CASE(CLEAR_STACK) {
 				// The run was checked against the stack size when the code was installed.
 				Variant *slot = f.stack + pc[1];
 				for (Variant *const last = slot + pc[2]; slot < last; slot++) {
@@ -1357,6 +1391,7 @@ done:
 #undef OX_ADDR
 #undef OX_SWITCH
 #undef OX_CASE
+#undef OX_BARE_CASE
 #undef OX_NEXT
 
 // --- OXScriptFunctionState ---

@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -129,30 +130,51 @@ TEST(VMCalls, CallSiteChecksTheCountPerTarget) {
 	memdelete(takes_none);
 }
 
-// A callee's slots give up what they held when it returns, beside numbers
-// and when an error ends it early.
+// A callee's slots give up what they held when it returns, however the
+// value got there (numbers beside it need no release) and also when an
+// error ends the call early.
 TEST(VMCalls, CalleeSlotsReleaseTheirValues) {
 	Ref<OXScript> script = new_script();
-	Asm keep("keep", 4, 1);
-	keep.op(OPCODE_OPERATOR, { Variant::OP_ADD, keep.k(1), keep.k(2), S(1) });
-	keep.op(OPCODE_ASSIGN, { S(2), S(0) });
-	keep.op(OPCODE_RETURN, { S(1) });
-	keep.into(script.ptr());
-	Asm fail("fail", 4, 1);
-	fail.op(OPCODE_ASSIGN, { S(2), S(0) });
-	fail.op(OPCODE_ASSIGN, { S(3), M(9) }); // no instance: ends the call
-	fail.op(OPCODE_RETURN, { S(0) });
-	fail.into(script.ptr());
-
 	Ref<Reference> held(memnew(Reference));
-	const int before = held->reference_get_count();
-	for (const char *callee : { "keep", "fail" }) {
+	Asm give("give");
+	give.op(OPCODE_RETURN, { give.k(held) });
+	give.into(script.ptr());
+	const std::vector<std::pair<const char *, std::function<void(Asm &)>>> callees = {
+		{ "argument", [](Asm &a) {
+			 a.op(OPCODE_OPERATOR, { Variant::OP_ADD, a.k(1), a.k(2), S(1) });
+			 a.op(OPCODE_RETURN, { S(1) });
+		 } },
+		{ "assigned", [&](Asm &a) {
+			 a.op(OPCODE_ASSIGN, { S(1), a.k(held) });
+			 a.op(OPCODE_OPERATOR, { Variant::OP_ADD, a.k(1), a.k(2), S(2) });
+			 a.op(OPCODE_RETURN, { S(2) });
+		 } },
+		{ "call result", [](Asm &a) {
+			 a.op(OPCODE_CALL_RETURN, { 0, CLASS, a.name("give"), S(1) });
+			 a.op(OPCODE_RETURN, { a.k(0) });
+		 } },
+		{ "operator result", [&](Asm &a) {
+			 a.op(OPCODE_OPERATOR, { Variant::OP_ADD, a.k(arr({ held })), a.k(arr({ 1 })), S(1) });
+			 a.op(OPCODE_RETURN, { a.k(0) });
+		 } },
+		{ "error", [&](Asm &a) {
+			 a.op(OPCODE_ASSIGN, { S(2), a.k(held) });
+			 a.op(OPCODE_ASSIGN, { S(3), M(9) }); // no instance: ends the call
+			 a.op(OPCODE_RETURN, { S(0) });
+		 } },
+	};
+	for (const auto &callee : callees) {
+		Asm c("callee", 4, 1);
+		callee.second(c);
+		c.into(script.ptr());
 		Asm a("main", 2, 1);
-		a.op(OPCODE_CALL_RETURN, { 1, CLASS, a.name(callee), S(0), S(1) });
-		a.op(OPCODE_RETURN, { S(1) });
+		a.op(OPCODE_CALL_RETURN, { 1, CLASS, a.name("callee"), S(0), S(1) });
+		a.op(OPCODE_RETURN, { a.k(0) });
 		OXScriptFunction *main = a.into(script.ptr());
-		run(main, { held });
-		EXPECT_EQ(held->reference_get_count(), before) << callee;
+		// The argument is the object itself only in the first case.
+		const int before = held->reference_get_count();
+		run(main, { std::string(callee.first) == "argument" ? Variant(held) : Variant(5) });
+		EXPECT_EQ(held->reference_get_count(), before) << callee.first;
 	}
 }
 
