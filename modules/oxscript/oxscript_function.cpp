@@ -297,13 +297,36 @@ struct OXScriptFunction::Frame {
 	CallState *state = nullptr; // the resumed state, null for a fresh call
 	int defarg = 0; // trailing arguments the caller omitted
 	int line = 0; // the current line
-	// True while every slot holds a value of BARE_TYPES, so that the slots
-	// need no destructor at the end. Only the instructions run under
-	// OX_BARE_CASE keep it; each of them tells when it leaves another type.
+	// True while every slot and the three values below hold values of
+	// BARE_TYPES, so that none needs a destructor at the end. Only the
+	// instructions run under OX_BARE_CASE keep it; each of them tells when it
+	// leaves another type, as _resolve_slow does when it makes self or the
+	// class value.
 	bool bare = true;
-	Variant self; // the owner object, made on first use
-	Variant class_value; // the script object, made on first use
-	Variant nil; // what the nil address names
+	// The three values live in unions so that a bare frame skips their
+	// destructors.
+	union {
+		Variant self; // the owner object, made on first use
+	};
+	union {
+		Variant class_value; // the script object, made on first use
+	};
+	union {
+		Variant nil; // what the nil address names
+	};
+
+	Frame() {
+		new (&self) Variant();
+		new (&class_value) Variant();
+		new (&nil) Variant();
+	}
+	~Frame() {
+		if (!bare) {
+			self.~Variant();
+			class_value.~Variant();
+			nil.~Variant();
+		}
+	}
 };
 
 // --- Installing code ---
@@ -702,6 +725,7 @@ Variant *OXScriptFunction::_resolve_slow(Frame &p_frame, uint32_t p_address) con
 	const int64_t idx = index; // for the index reports
 	switch (type) {
 		case ADDR_TYPE_SELF:
+			p_frame.bare = false;
 			if (p_frame.instance && p_frame.self.get_type() == Variant::NIL) {
 				p_frame.self = _object_value(p_frame.instance->get_owner());
 			}
@@ -709,6 +733,7 @@ Variant *OXScriptFunction::_resolve_slow(Frame &p_frame, uint32_t p_address) con
 			p_frame.limits[ADDR_TYPE_SELF] = 1;
 			return &p_frame.self;
 		case ADDR_TYPE_CLASS:
+			p_frame.bare = false;
 			if (p_frame.script && p_frame.class_value.get_type() == Variant::NIL) {
 				p_frame.class_value = _object_value(p_frame.script);
 			}

@@ -178,6 +178,21 @@ TEST(VMCalls, CalleeSlotsReleaseTheirValues) {
 	}
 }
 
+// A call that only looks at self gives up its hold on a counted owner.
+TEST(VMCalls, SelfIsReleased) {
+	Ref<OXScript> script = new_script();
+	Asm a("probe", 2);
+	a.member();
+	a.op(OPCODE_IS_BUILTIN, { SELF, Variant::OBJECT, S(0) });
+	a.op(OPCODE_RETURN, { S(0) });
+	OXScriptFunction *probe = a.into(script.ptr());
+	Ref<Reference> owner(memnew(Reference));
+	OXScriptInstance *instance = script->instance_create(owner.ptr());
+	const int before = owner->reference_get_count();
+	EXPECT_TRUE(same(run(probe, {}, instance).ret, true));
+	EXPECT_EQ(owner->reference_get_count(), before);
+}
+
 TEST(VMCalls, ParentCalls) {
 	Ref<OXScript> base = new_script();
 	base->set_native(Ref<OXScriptNativeClass>(memnew(OXScriptNativeClass("Object"))));
