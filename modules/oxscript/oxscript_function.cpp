@@ -665,7 +665,9 @@ void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_arg
 		const int copied = argument_types.empty() ? p_argcount : 0; // untyped arguments are copied as they are
 		for (int i = 0; i < copied; i++) {
 			new (&f.stack[i]) Variant(*p_args[i]);
-			f.bare = f.bare && _is_bare(p_args[i]);
+			if (!_is_bare(p_args[i])) {
+				f.bare = false;
+			}
 		}
 		for (int i = copied; i < _stack_size; i++) {
 			new (&f.stack[i]) Variant();
@@ -971,7 +973,9 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 					bool valid;
 					Variant result;
 					Variant::evaluate(Variant::Operator(op), *a, *b, result, valid);
-					f.bare = f.bare && _is_bare(&result);
+					if (!_is_bare(&result)) {
+						f.bare = false;
+					}
 					*dst = std::move(result);
 				}
 				// An assignment of the result, as `x = x op y` makes, runs here
@@ -1066,7 +1070,9 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 			OX_BARE_CASE(ASSIGN) {
 				OX_ADDR(dst, 1);
 				OX_ADDR(src, 2);
-				f.bare = f.bare && _is_bare(src);
+				if (unlikely(!_is_bare(src))) {
+					f.bare = false;
+				}
 				_assign(dst, src);
 				pc += 3;
 				OX_NEXT();
@@ -1234,7 +1240,9 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 						_take(dst, result);
 					}
 				}
-				f.bare = f.bare && !(dst && !_is_bare(dst));
+				if (dst && !_is_bare(dst)) {
+					f.bare = false;
+				}
 				pc += 4 + n + (keep ? 1 : 0);
 				OX_NEXT();
 			}
@@ -1329,7 +1337,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				_assign(&r_ret, value);
 				goto done;
 			}
-			OX_CASE(ITERATE_BEGIN) {
+			OX_BARE_CASE(ITERATE_BEGIN) {
 				OX_ADDR(counter, 1);
 				OX_ADDR(container, 2);
 				OX_ADDR(iterator, 4);
@@ -1344,6 +1352,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 					pc += 5;
 					OX_NEXT();
 				}
+				f.bare = false; // a counter and an element of any type
 				bool valid;
 				if (!container->iter_init(*counter, valid)) {
 					pc = cp + pc[3];
@@ -1353,7 +1362,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				pc += 5;
 				OX_NEXT();
 			}
-			OX_CASE(ITERATE) {
+			OX_BARE_CASE(ITERATE) {
 				OX_ADDR(counter, 1);
 				OX_ADDR(container, 2);
 				OX_ADDR(iterator, 4);
@@ -1369,6 +1378,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 					pc += 5;
 					OX_NEXT();
 				}
+				f.bare = false;
 				bool valid;
 				if (!container->iter_next(*counter, valid)) {
 					pc = cp + pc[3];

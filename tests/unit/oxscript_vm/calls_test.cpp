@@ -157,6 +157,10 @@ TEST(VMCalls, CalleeSlotsReleaseTheirValues) {
 			 a.op(OPCODE_OPERATOR, { Variant::OP_ADD, a.k(arr({ held })), a.k(arr({ 1 })), S(1) });
 			 a.op(OPCODE_RETURN, { a.k(0) });
 		 } },
+		{ "loop element", [&](Asm &a) {
+			 const int begin = a.op(OPCODE_ITERATE_BEGIN, { S(1), a.k(arr({ held })), 0, S(2) });
+			 a.patch(begin + 3, a.op(OPCODE_RETURN, { a.k(0) }));
+		 } },
 		{ "error", [&](Asm &a) {
 			 a.op(OPCODE_ASSIGN, { S(2), a.k(held) });
 			 a.op(OPCODE_ASSIGN, { S(3), M(9) }); // no instance: ends the call
