@@ -192,6 +192,22 @@ _FORCE_INLINE_ void _assign(Variant *r_dst, const Variant *p_src) {
 	}
 }
 
+// The types a frame's slots mostly hold; none has a destructor.
+constexpr uint32_t BARE_TYPES = (1u << Variant::NIL) | (1u << Variant::BOOL) | (1u << Variant::INT) | (1u << Variant::REAL);
+static_assert(Variant::VARIANT_MAX <= 32, "a type must fit a bit of a 32-bit set");
+
+// True when the value's type is one of BARE_TYPES.
+_FORCE_INLINE_ bool _is_bare(const Variant *p_value) {
+	return (BARE_TYPES >> uint32_t(p_value->get_type())) & 1u;
+}
+
+// Ends the lives of a frame's p_count slots.
+_FORCE_INLINE_ void _destroy_slots(Variant *p_slots, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		p_slots[i].~Variant();
+	}
+}
+
 // dst = a result about to be dropped: numbers through their payload,
 // everything else moved.
 _FORCE_INLINE_ void _take(Variant *r_dst, Variant &p_src) {
@@ -281,9 +297,36 @@ struct OXScriptFunction::Frame {
 	CallState *state = nullptr; // the resumed state, null for a fresh call
 	int defarg = 0; // trailing arguments the caller omitted
 	int line = 0; // the current line
-	Variant self; // the owner object, made on first use
-	Variant class_value; // the script object, made on first use
-	Variant nil; // what the nil address names
+	// True while every slot and the three values below hold values of
+	// BARE_TYPES, so that none needs a destructor at the end. Only the
+	// instructions run under OX_BARE_CASE keep it; each of them tells when it
+	// leaves another type, as _resolve_slow does when it makes self or the
+	// class value.
+	bool bare = true;
+	// The three values live in unions so that a bare frame skips their
+	// destructors.
+	union {
+		Variant self; // the owner object, made on first use
+	};
+	union {
+		Variant class_value; // the script object, made on first use
+	};
+	union {
+		Variant nil; // what the nil address names
+	};
+
+	Frame() {
+		new (&self) Variant();
+		new (&class_value) Variant();
+		new (&nil) Variant();
+	}
+	~Frame() {
+		if (!bare) {
+			self.~Variant();
+			class_value.~Variant();
+			nil.~Variant();
+		}
+	}
 };
 
 // --- Installing code ---
@@ -399,11 +442,20 @@ Error OXScriptFunction::setup(Code &&p_code) {
 		run_code.clear();
 		call_site_index.clear();
 		call_sites.reset();
+		_address_types = 0;
+		_function_changed();
 		return err;
 	}
 	_index_call_sites();
 	_encode_addresses();
+	_function_changed();
 	return OK;
+}
+
+// Call sites remember whether their target takes their argument count;
+// new code in a function they may have found makes them look again.
+void OXScriptFunction::_function_changed() {
+	OXScript::function_epoch.fetch_add(1, std::memory_order_acq_rel);
 }
 
 uint32_t OXScriptFunction::_encode_address(uint32_t p_address) const {
@@ -420,10 +472,15 @@ uint32_t OXScriptFunction::_encode_address(uint32_t p_address) const {
 
 void OXScriptFunction::_encode_addresses() {
 	run_code = code;
+	_address_types = 0;
 	for (int ip = 0; ip < int(code.size());) {
 		const int words = instruction_words(code.data() + ip);
 		_for_each_address(code.data() + ip, words, [&](int k) {
-			run_code[ip + k] = int(_encode_address(uint32_t(code[ip + k])));
+			const uint32_t word = _encode_address(uint32_t(code[ip + k]));
+			run_code[ip + k] = int(word);
+			if (word & RUN_OTHER) {
+				_address_types |= 1u << ((word >> ADDR_BITS) & 0x7f);
+			}
 		});
 		ip += words;
 	}
@@ -539,11 +596,11 @@ bool OXScriptFunction::_check_arguments(const Variant **p_args, int p_argcount, 
 
 Variant OXScriptFunction::call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, CallError &r_error, CallState *p_state) {
 	Variant ret;
-	_call(p_instance, p_args, p_argcount, r_error, p_state, ret);
+	_checked_call(p_instance, p_args, p_argcount, r_error, p_state, ret);
 	return ret;
 }
 
-void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, CallError &r_error, CallState *p_state, Variant &r_ret) {
+void OXScriptFunction::_checked_call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, CallError &r_error, CallState *p_state, Variant &r_ret) {
 	r_error.error = CallError::CALL_OK;
 	if (code.empty()) {
 		r_ret = Variant();
@@ -569,7 +626,14 @@ void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_arg
 			return;
 		}
 	}
+	_call(p_instance, p_args, p_argcount, r_error, p_state, r_ret);
+}
 
+bool OXScriptFunction::_accepts_count(int p_argcount) const {
+	return !code.empty() && p_argcount <= _argument_count && p_argcount >= _argument_count - _default_arg_count;
+}
+
+void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, CallError &r_error, CallState *p_state, Variant &r_ret) {
 	OXScriptLanguage *const language = OXScriptLanguage::get_singleton();
 	const int depth_limit = language ? language->get_max_call_stack() : 1024;
 	if (unlikely(t_call_depth >= depth_limit)) {
@@ -587,6 +651,7 @@ void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_arg
 
 	Frame f;
 	if (p_state) {
+		f.bare = false;
 		f.stack = p_state->stack;
 		f.instance = p_instance;
 		f.script = p_state->script.ptr();
@@ -600,16 +665,20 @@ void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_arg
 		const int copied = argument_types.empty() ? p_argcount : 0; // untyped arguments are copied as they are
 		for (int i = 0; i < copied; i++) {
 			new (&f.stack[i]) Variant(*p_args[i]);
+			if (!_is_bare(p_args[i])) {
+				f.bare = false;
+			}
 		}
 		for (int i = copied; i < _stack_size; i++) {
 			new (&f.stack[i]) Variant();
 		}
-		if (!copied && !_check_arguments(p_args, p_argcount, f.stack, r_error)) {
-			for (int i = 0; i < _stack_size; i++) {
-				f.stack[i].~Variant();
+		if (!copied && p_argcount) {
+			f.bare = false; // converted values of any type
+			if (!_check_arguments(p_args, p_argcount, f.stack, r_error)) {
+				_destroy_slots(f.stack, _stack_size);
+				r_ret = Variant();
+				return;
 			}
-			r_ret = Variant();
-			return;
 		}
 		f.instance = p_instance;
 		f.script = p_instance ? p_instance->get_oxscript() : _script;
@@ -619,17 +688,18 @@ void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_arg
 	f.call_args = static_cast<const Variant **>(alloca(call_bytes + 1));
 
 	// A zero limit sends every address of its type to _resolve_slow, which
-	// never reads the base; so only the used bases are set. Stack slots and
-	// local constants in range never come here (their run addresses are
-	// offsets), and those out of range must reach _resolve_slow's report.
+	// never reads the base; so only the bases of types the code uses are
+	// set. Stack slots and local constants in range never come here (their
+	// run addresses are offsets), and those out of range must reach
+	// _resolve_slow's report.
 	for (uint32_t &limit : f.limits) {
 		limit = 0;
 	}
-	if (f.instance) {
+	if ((_address_types & (1u << ADDR_TYPE_MEMBER)) && f.instance) {
 		f.bases[ADDR_TYPE_MEMBER] = f.instance->members.data();
 		f.limits[ADDR_TYPE_MEMBER] = uint32_t(f.instance->members.size());
 	}
-	if (language) {
+	if ((_address_types & (1u << ADDR_TYPE_GLOBAL)) && language) {
 		f.bases[ADDR_TYPE_GLOBAL] = language->get_global_array();
 		f.limits[ADDR_TYPE_GLOBAL] = uint32_t(language->get_global_count());
 	}
@@ -641,8 +711,8 @@ void OXScriptFunction::_call(OXScriptInstance *p_instance, const Variant **p_arg
 	t_call_depth--;
 
 	// Values moved into a new state by a yield are nil here already.
-	for (int i = 0; i < _stack_size; i++) {
-		f.stack[i].~Variant();
+	if (!f.bare) {
+		_destroy_slots(f.stack, _stack_size);
 	}
 	if (p_state) {
 		p_state->stack_live = false;
@@ -657,6 +727,7 @@ Variant *OXScriptFunction::_resolve_slow(Frame &p_frame, uint32_t p_address) con
 	const int64_t idx = index; // for the index reports
 	switch (type) {
 		case ADDR_TYPE_SELF:
+			p_frame.bare = false;
 			if (p_frame.instance && p_frame.self.get_type() == Variant::NIL) {
 				p_frame.self = _object_value(p_frame.instance->get_owner());
 			}
@@ -664,6 +735,7 @@ Variant *OXScriptFunction::_resolve_slow(Frame &p_frame, uint32_t p_address) con
 			p_frame.limits[ADDR_TYPE_SELF] = 1;
 			return &p_frame.self;
 		case ADDR_TYPE_CLASS:
+			p_frame.bare = false;
 			if (p_frame.script && p_frame.class_value.get_type() == Variant::NIL) {
 				p_frame.class_value = _object_value(p_frame.script);
 			}
@@ -704,7 +776,7 @@ Variant *OXScriptFunction::_resolve_slow(Frame &p_frame, uint32_t p_address) con
 
 // --- Calls made by the code ---
 
-_FORCE_INLINE_ OXScriptFunction *OXScriptFunction::_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name) const {
+_FORCE_INLINE_ OXScriptFunction *OXScriptFunction::_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name, int p_argcount, bool &r_fits) const {
 	CallSite &site = call_sites[call_site_index[p_ip]];
 	const uint64_t epoch = OXScript::function_epoch.load(std::memory_order_acquire);
 	uint32_t version = site.version.load(std::memory_order_acquire);
@@ -712,22 +784,26 @@ _FORCE_INLINE_ OXScriptFunction *OXScriptFunction::_cached_target(int p_ip, cons
 		const OXScript *script = site.script.load(std::memory_order_relaxed);
 		const uint64_t resolved = site.epoch.load(std::memory_order_relaxed);
 		OXScriptFunction *target = site.target.load(std::memory_order_relaxed);
+		const bool fits = site.fits.load(std::memory_order_relaxed);
 		std::atomic_thread_fence(std::memory_order_acquire);
 		if (likely(site.version.load(std::memory_order_relaxed) == version && script == p_script && resolved == epoch)) {
+			r_fits = fits;
 			return target;
 		}
 	}
-	return _resolve_target(site, version, epoch, p_script, p_name);
+	return _resolve_target(site, version, epoch, p_script, p_name, p_argcount, r_fits);
 }
 
-OXScriptFunction *OXScriptFunction::_resolve_target(CallSite &r_site, uint32_t p_version, uint64_t p_epoch, const OXScript *p_script, const StringName &p_name) const {
+OXScriptFunction *OXScriptFunction::_resolve_target(CallSite &r_site, uint32_t p_version, uint64_t p_epoch, const OXScript *p_script, const StringName &p_name, int p_argcount, bool &r_fits) const {
 	OXScriptFunction *found = p_script->find_function(p_name);
+	r_fits = found && found->_accepts_count(p_argcount);
 	// Another thread writing the site meanwhile keeps its entry.
 	if (!(p_version & 1) && r_site.version.compare_exchange_strong(p_version, p_version + 1, std::memory_order_acquire)) {
 		std::atomic_thread_fence(std::memory_order_release);
 		r_site.script.store(p_script, std::memory_order_relaxed);
 		r_site.epoch.store(p_epoch, std::memory_order_relaxed);
 		r_site.target.store(found, std::memory_order_relaxed);
+		r_site.fits.store(r_fits, std::memory_order_relaxed);
 		r_site.version.store(p_version + 2, std::memory_order_release);
 	}
 	return found;
@@ -839,16 +915,25 @@ void OXScriptFunction::_release_awaited(CallState &p_state, Object *p_source) {
 		}                                                                                               \
 	}
 
+// An instruction under OX_CASE may leave any value in a slot, so it marks
+// the frame as not bare; one under OX_BARE_CASE leaves only BARE_TYPES in
+// slots unless it marks the frame itself.
 // A computed goto runs no destructors of the scope it leaves, so every value
 // with a destructor that an opcode makes lives in an inner block (or is a
 // temporary of one statement) that has ended before OX_NEXT.
 #ifdef OX_COMPUTED_GOTO
 #define OX_SWITCH() goto *dispatch_table[pc[0]];
-#define OX_CASE(m_name) ox_op_##m_name:
+#define OX_CASE(m_name) \
+	ox_op_##m_name:     \
+	f.bare = false;
+#define OX_BARE_CASE(m_name) ox_op_##m_name:
 #define OX_NEXT() goto *dispatch_table[pc[0]]
 #else
 #define OX_SWITCH() switch (uint32_t(pc[0]))
-#define OX_CASE(m_name) case OPCODE_##m_name:
+#define OX_CASE(m_name)      \
+	case OPCODE_##m_name: \
+		f.bare = false;
+#define OX_BARE_CASE(m_name) case OPCODE_##m_name:
 #define OX_NEXT() continue
 #endif
 
@@ -867,7 +952,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 
 	for (;;) {
 		OX_SWITCH() {
-			OX_CASE(OPERATOR) {
+			OX_BARE_CASE(OPERATOR) {
 				OX_ADDR(a, 2);
 				OX_ADDR(b, 3);
 				OX_ADDR(dst, 4);
@@ -875,6 +960,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				if (op == Variant::OP_ADD && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
 					const int assign_words = _string_append_words(pc);
 					if (assign_words) {
+						f.bare = false;
 						_append_in_place(a, b, dst);
 						pc += 5 + assign_words;
 						OX_NEXT();
@@ -887,6 +973,9 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 					bool valid;
 					Variant result;
 					Variant::evaluate(Variant::Operator(op), *a, *b, result, valid);
+					if (!_is_bare(&result)) {
+						f.bare = false;
+					}
 					*dst = std::move(result);
 				}
 				// An assignment of the result, as `x = x op y` makes, runs here
@@ -900,7 +989,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				pc += 5;
 				OX_NEXT();
 			}
-			OX_CASE(EXTENDS_TEST) {
+			OX_BARE_CASE(EXTENDS_TEST) {
 				OX_ADDR(value, 1);
 				OX_ADDR(klass, 2);
 				OX_ADDR(dst, 3);
@@ -918,7 +1007,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				pc += 4;
 				OX_NEXT();
 			}
-			OX_CASE(IS_BUILTIN) {
+			OX_BARE_CASE(IS_BUILTIN) {
 				OX_ADDR(value, 1);
 				OX_ADDR(dst, 3);
 				*dst = int(value->get_type()) == pc[2];
@@ -978,27 +1067,31 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				pc += 3;
 				OX_NEXT();
 			}
-			OX_CASE(ASSIGN) {
+			OX_BARE_CASE(ASSIGN) {
 				OX_ADDR(dst, 1);
 				OX_ADDR(src, 2);
+				if (unlikely(!_is_bare(src))) {
+					f.bare = false;
+				}
 				_assign(dst, src);
 				pc += 3;
 				OX_NEXT();
 			}
-			OX_CASE(ASSIGN_TRUE) {
+			OX_BARE_CASE(ASSIGN_TRUE) {
 				OX_ADDR(dst, 1);
 				*dst = true;
 				pc += 2;
 				OX_NEXT();
 			}
-			OX_CASE(ASSIGN_FALSE) {
+			OX_BARE_CASE(ASSIGN_FALSE) {
 				OX_ADDR(dst, 1);
 				*dst = false;
 				pc += 2;
 				OX_NEXT();
 			}
-			OX_CASE(ASSIGN_TYPED_BUILTIN)
-			OX_CASE(ASSIGN_TYPED_NATIVE)
+			// The three share the marking of the last.
+			OX_BARE_CASE(ASSIGN_TYPED_BUILTIN)
+			OX_BARE_CASE(ASSIGN_TYPED_NATIVE)
 			OX_CASE(ASSIGN_TYPED_SCRIPT) {
 				OX_ADDR(dst, 2);
 				OX_ADDR(src, 3);
@@ -1085,8 +1178,8 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				pc += 3 + 2 * n;
 				OX_NEXT();
 			}
-			OX_CASE(CALL)
-			OX_CASE(CALL_RETURN) {
+			OX_BARE_CASE(CALL)
+			OX_BARE_CASE(CALL_RETURN) {
 				const bool keep = pc[0] == OPCODE_CALL_RETURN;
 				const int n = pc[1];
 				const StringName &method = global_names[pc[3]];
@@ -1119,19 +1212,23 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 						callee_script = callee_instance ? callee_instance->get_oxscript() : nullptr;
 					}
 				}
-				OXScriptFunction *target = callee_script ? _cached_target(int(pc - cp), callee_script, method) : nullptr;
+				bool fits = false;
+				OXScriptFunction *target = callee_script ? _cached_target(int(pc - cp), callee_script, method, n, fits) : nullptr;
 				if (!target && !base) {
 					OX_ADDR(b, 2);
 					base = b;
 				}
 				if (target) {
 					// The callee writes its result straight into the destination.
+					// A target the site found to take this many arguments is
+					// entered without checking the count again.
 					CallError error;
-					if (dst) {
-						target->_call(callee_instance, f.call_args, n, error, nullptr, *dst);
+					Variant unused;
+					Variant &result = dst ? *dst : unused;
+					if (likely(fits && (callee_instance || target->_static))) {
+						target->_call(callee_instance, f.call_args, n, error, nullptr, result);
 					} else {
-						Variant unused;
-						target->_call(callee_instance, f.call_args, n, error, nullptr, unused);
+						target->_checked_call(callee_instance, f.call_args, n, error, nullptr, result);
 					}
 				} else {
 					CallError error;
@@ -1142,6 +1239,9 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 					if (dst) {
 						_take(dst, result);
 					}
+				}
+				if (dst && !_is_bare(dst)) {
+					f.bare = false;
 				}
 				pc += 4 + n + (keep ? 1 : 0);
 				OX_NEXT();
@@ -1208,7 +1308,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				pc += 2;
 				OX_NEXT();
 			}
-			OX_CASE(JUMP) {
+			OX_BARE_CASE(JUMP) {
 				pc = cp + pc[1];
 #ifdef OX_COMPUTED_GOTO
 				// The jump back to a loop's next step goes on to it directly.
@@ -1218,26 +1318,26 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 #endif
 				OX_NEXT();
 			}
-			OX_CASE(JUMP_IF) {
+			OX_BARE_CASE(JUMP_IF) {
 				OX_ADDR(condition, 1);
 				pc = _truth(condition) ? cp + pc[2] : pc + 3;
 				OX_NEXT();
 			}
-			OX_CASE(JUMP_IF_NOT) {
+			OX_BARE_CASE(JUMP_IF_NOT) {
 				OX_ADDR(condition, 1);
 				pc = _truth(condition) ? pc + 3 : cp + pc[2];
 				OX_NEXT();
 			}
-			OX_CASE(JUMP_TO_DEF_ARGUMENT) {
+			OX_BARE_CASE(JUMP_TO_DEF_ARGUMENT) {
 				pc = cp + default_arguments[f.defarg];
 				OX_NEXT();
 			}
-			OX_CASE(RETURN) {
+			OX_BARE_CASE(RETURN) {
 				OX_ADDR(value, 1);
 				_assign(&r_ret, value);
 				goto done;
 			}
-			OX_CASE(ITERATE_BEGIN) {
+			OX_BARE_CASE(ITERATE_BEGIN) {
 				OX_ADDR(counter, 1);
 				OX_ADDR(container, 2);
 				OX_ADDR(iterator, 4);
@@ -1252,6 +1352,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 					pc += 5;
 					OX_NEXT();
 				}
+				f.bare = false; // a counter and an element of any type
 				bool valid;
 				if (!container->iter_init(*counter, valid)) {
 					pc = cp + pc[3];
@@ -1261,7 +1362,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				pc += 5;
 				OX_NEXT();
 			}
-			OX_CASE(ITERATE) {
+			OX_BARE_CASE(ITERATE) {
 				OX_ADDR(counter, 1);
 				OX_ADDR(container, 2);
 				OX_ADDR(iterator, 4);
@@ -1277,6 +1378,7 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 					pc += 5;
 					OX_NEXT();
 				}
+				f.bare = false;
 				bool valid;
 				if (!container->iter_next(*counter, valid)) {
 					pc = cp + pc[3];
@@ -1286,24 +1388,24 @@ void OXScriptFunction::_run(Frame &f, Variant &r_ret) {
 				pc += 5;
 				OX_NEXT();
 			}
-			OX_CASE(ASSERT) {
+			OX_BARE_CASE(ASSERT) {
 				pc += 2;
 				OX_NEXT();
 			}
-			OX_CASE(BREAKPOINT) {
+			OX_BARE_CASE(BREAKPOINT) {
 				pc += 1;
 				OX_NEXT();
 			}
-			OX_CASE(LINE) {
+			OX_BARE_CASE(LINE) {
 				f.line = pc[1];
 				pc += 2;
 				OX_NEXT();
 			}
-			OX_CASE(END)
-			OX_CASE(CALL_SELF) {
+			OX_BARE_CASE(END)
+			OX_BARE_CASE(CALL_SELF) {
 				goto end;
 			}
-			OX_CASE(CLEAR_STACK) {
+			OX_BARE_CASE(CLEAR_STACK) {
 				// The run was checked against the stack size when the code was installed.
 				Variant *slot = f.stack + pc[1];
 				for (Variant *const last = slot + pc[2]; slot < last; slot++) {
@@ -1324,6 +1426,7 @@ done:
 #undef OX_ADDR
 #undef OX_SWITCH
 #undef OX_CASE
+#undef OX_BARE_CASE
 #undef OX_NEXT
 
 // --- OXScriptFunctionState ---

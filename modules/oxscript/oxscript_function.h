@@ -98,6 +98,7 @@ private:
 		std::atomic<const OXScript *> script{ nullptr }; // the callee's script
 		std::atomic<uint64_t> epoch{ 0 }; // OXScript::function_epoch when resolved; 0 for never
 		std::atomic<OXScriptFunction *> target{ nullptr }; // the function found, null for none
+		std::atomic<bool> fits{ false }; // target has code and takes the site's argument count
 	};
 
 	struct Frame;
@@ -133,8 +134,13 @@ private:
 	std::vector<StackDebug> stack_debug; // scope records, kept for a debugger
 	std::vector<int> call_site_index; // per code word: its CallSite, or -1
 	std::unique_ptr<CallSite[]> call_sites; // one per call instruction
+	// A bit (1 << type) for each address type the run code reaches through
+	// the frame's tables (see RUN_OTHER).
+	uint32_t _address_types = 0;
 
 	Error _verify() const;
+	// Makes every call site resolve its target again.
+	static void _function_changed();
 	void _index_call_sites();
 	// The run form of an address word (see RUN_OTHER).
 	uint32_t _encode_address(uint32_t p_address) const;
@@ -143,12 +149,20 @@ private:
 	bool _check_arguments(const Variant **p_args, int p_argcount, Variant *p_stack, Variant::CallError &r_error) const;
 	// call, leaving the result in r_ret (which the arguments may point to:
 	// they are copied before it is written).
+	void _checked_call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, Variant &r_ret);
+	// True when the function has code and takes p_argcount arguments.
+	bool _accepts_count(int p_argcount) const;
+	// _checked_call once the function is known to have code and, for a
+	// fresh call, to accept the count and the instance: checks the depth and
+	// the native stack, builds the frame and runs it.
 	void _call(OXScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, Variant &r_ret);
 	void _run(Frame &p_frame, Variant &r_ret);
 	Variant *_resolve_slow(Frame &p_frame, uint32_t p_address) const;
-	OXScriptFunction *_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name) const;
+	// The function the call at p_ip reaches on p_script, with r_fits telling
+	// whether it takes the site's p_argcount arguments.
+	OXScriptFunction *_cached_target(int p_ip, const OXScript *p_script, const StringName &p_name, int p_argcount, bool &r_fits) const;
 	// The site's target looked up by name and remembered: _cached_target's slow path.
-	OXScriptFunction *_resolve_target(CallSite &r_site, uint32_t p_version, uint64_t p_epoch, const OXScript *p_script, const StringName &p_name) const;
+	OXScriptFunction *_resolve_target(CallSite &r_site, uint32_t p_version, uint64_t p_epoch, const OXScript *p_script, const StringName &p_name, int p_argcount, bool &r_fits) const;
 	bool _call_parent(Frame &p_frame, const StringName &p_name, const Variant **p_args, int p_argcount, Variant *r_dst) const;
 	OXScriptFunctionState *_suspend(Frame &p_frame, int p_resume_ip);
 	static void _release_awaited(CallState &p_state, Object *p_source);

@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -101,6 +102,99 @@ TEST(VMCalls, CallSitesFollowReplacedFunctions) {
 	EXPECT_TRUE(same(run(main, {}, instance).ret, 2));
 	memdelete(owner);
 	memdelete(derived_owner);
+}
+
+// One call site meets two scripts whose f takes different counts: the
+// count it accepted for one must not let a call into the other.
+TEST(VMCalls, CallSiteChecksTheCountPerTarget) {
+	Ref<OXScript> one = new_script();
+	Asm f1("f", 2, 1);
+	f1.member();
+	f1.op(OPCODE_RETURN, { S(0) });
+	f1.into(one.ptr());
+	Ref<OXScript> none = new_script();
+	add_constant_function(none.ptr(), "f", 7);
+	Object *takes_one = memnew(Object);
+	one->instance_create(takes_one);
+	Object *takes_none = memnew(Object);
+	none->instance_create(takes_none);
+
+	Asm a("main", 2, 1);
+	a.op(OPCODE_CALL_RETURN, { 1, S(0), a.name("f"), a.k(5), S(1) });
+	a.op(OPCODE_RETURN, { S(1) });
+	std::unique_ptr<OXScriptFunction> main(a.build());
+	EXPECT_TRUE(same(run(main.get(), { takes_one }).ret, 5));
+	EXPECT_TRUE(same(run(main.get(), { takes_none }).ret, Variant())); // too many arguments
+	EXPECT_TRUE(same(run(main.get(), { takes_one }).ret, 5));
+	memdelete(takes_one);
+	memdelete(takes_none);
+}
+
+// A callee's slots give up what they held when it returns, however the
+// value got there (numbers beside it need no release) and also when an
+// error ends the call early.
+TEST(VMCalls, CalleeSlotsReleaseTheirValues) {
+	Ref<OXScript> script = new_script();
+	Ref<Reference> held(memnew(Reference));
+	Asm give("give");
+	give.op(OPCODE_RETURN, { give.k(held) });
+	give.into(script.ptr());
+	const std::vector<std::pair<const char *, std::function<void(Asm &)>>> callees = {
+		{ "argument", [](Asm &a) {
+			 a.op(OPCODE_OPERATOR, { Variant::OP_ADD, a.k(1), a.k(2), S(1) });
+			 a.op(OPCODE_RETURN, { S(1) });
+		 } },
+		{ "assigned", [&](Asm &a) {
+			 a.op(OPCODE_ASSIGN, { S(1), a.k(held) });
+			 a.op(OPCODE_OPERATOR, { Variant::OP_ADD, a.k(1), a.k(2), S(2) });
+			 a.op(OPCODE_RETURN, { S(2) });
+		 } },
+		{ "call result", [](Asm &a) {
+			 a.op(OPCODE_CALL_RETURN, { 0, CLASS, a.name("give"), S(1) });
+			 a.op(OPCODE_RETURN, { a.k(0) });
+		 } },
+		{ "operator result", [&](Asm &a) {
+			 a.op(OPCODE_OPERATOR, { Variant::OP_ADD, a.k(arr({ held })), a.k(arr({ 1 })), S(1) });
+			 a.op(OPCODE_RETURN, { a.k(0) });
+		 } },
+		{ "loop element", [&](Asm &a) {
+			 const int begin = a.op(OPCODE_ITERATE_BEGIN, { S(1), a.k(arr({ held })), 0, S(2) });
+			 a.patch(begin + 3, a.op(OPCODE_RETURN, { a.k(0) }));
+		 } },
+		{ "error", [&](Asm &a) {
+			 a.op(OPCODE_ASSIGN, { S(2), a.k(held) });
+			 a.op(OPCODE_ASSIGN, { S(3), M(9) }); // no instance: ends the call
+			 a.op(OPCODE_RETURN, { S(0) });
+		 } },
+	};
+	for (const auto &callee : callees) {
+		Asm c("callee", 4, 1);
+		callee.second(c);
+		c.into(script.ptr());
+		Asm a("main", 2, 1);
+		a.op(OPCODE_CALL_RETURN, { 1, CLASS, a.name("callee"), S(0), S(1) });
+		a.op(OPCODE_RETURN, { a.k(0) });
+		OXScriptFunction *main = a.into(script.ptr());
+		// The argument is the object itself only in the first case.
+		const int before = held->reference_get_count();
+		run(main, { std::string(callee.first) == "argument" ? Variant(held) : Variant(5) });
+		EXPECT_EQ(held->reference_get_count(), before) << callee.first;
+	}
+}
+
+// A call that only looks at self gives up its hold on a counted owner.
+TEST(VMCalls, SelfIsReleased) {
+	Ref<OXScript> script = new_script();
+	Asm a("probe", 2);
+	a.member();
+	a.op(OPCODE_IS_BUILTIN, { SELF, Variant::OBJECT, S(0) });
+	a.op(OPCODE_RETURN, { S(0) });
+	OXScriptFunction *probe = a.into(script.ptr());
+	Ref<Reference> owner(memnew(Reference));
+	OXScriptInstance *instance = script->instance_create(owner.ptr());
+	const int before = owner->reference_get_count();
+	EXPECT_TRUE(same(run(probe, {}, instance).ret, true));
+	EXPECT_EQ(owner->reference_get_count(), before);
 }
 
 TEST(VMCalls, ParentCalls) {
