@@ -1,6 +1,8 @@
 #include "core/ustring.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 // Widths and precisions above this fail, so that a format string cannot ask
 // for gigabytes of padding.
@@ -49,24 +51,82 @@ static double number_as_double(const FormatArg &p_arg) {
 	return p_arg.kind == FormatArg::INT ? double(p_arg.i) : p_arg.r;
 }
 
-// p_count copies of p_char (none when p_count is not positive).
-static String repeat(CharType p_char, int p_count) {
-	String text;
-	if (p_count <= 0 || text.resize(p_count + 1) != OK) {
-		return text;
+// The result as it is written: in a fixed buffer while it fits, then on the
+// heap, so that a short result costs no allocation before the final String.
+// A result longer than any String can hold is cut at that length.
+class FormatOutput {
+	static const int LOCAL_SIZE = 256;
+	static const int MAX_LENGTH = int((0x7fffffffu - 64) / sizeof(CharType));
+	CharType local[LOCAL_SIZE]; // the first characters, before any spill
+	std::vector<CharType> spill; // every character once LOCAL_SIZE is passed
+	int length = 0; // characters written
+
+	// Space for p_count more characters; r_count is cut to what fits.
+	CharType *room(int &r_count) {
+		r_count = std::min(r_count, MAX_LENGTH - length);
+		if (spill.empty() && length + r_count <= LOCAL_SIZE) {
+			return local + length;
+		}
+		if (spill.empty()) {
+			spill.assign(local, local + length);
+		}
+		spill.resize(size_t(length) + size_t(r_count));
+		return spill.data() + length;
 	}
-	CharType *w = text.ptrw();
-	for (int i = 0; i < p_count; i++) {
-		w[i] = p_char;
+
+public:
+	void append(const CharType *p_chars, int p_count) {
+		CharType *to = room(p_count);
+		std::copy(p_chars, p_chars + p_count, to);
+		length += p_count;
 	}
-	w[p_count] = 0;
-	return text;
+	void append(CharType p_char) { append(&p_char, 1); }
+	// p_count copies of p_char (none when p_count is not positive).
+	void repeat(CharType p_char, int p_count) {
+		if (p_count > 0) {
+			CharType *to = room(p_count);
+			std::fill_n(to, p_count, p_char);
+			length += p_count;
+		}
+	}
+	String text() const { return String(spill.empty() ? local : spill.data(), length); }
+};
+
+// p_chars padded with spaces to the directive's width.
+static void put_padded(const CharType *p_chars, int p_count, const FormatDirective &p_dir, FormatOutput &r_out) {
+	int padding = p_dir.width - p_count;
+	if (!p_dir.left_justify) {
+		r_out.repeat(' ', padding);
+	}
+	r_out.append(p_chars, p_count);
+	if (p_dir.left_justify) {
+		r_out.repeat(' ', padding);
+	}
 }
 
-// p_text padded with spaces to the directive's width.
-static String pad_spaces(const String &p_text, const FormatDirective &p_dir) {
-	String spaces = repeat(' ', p_dir.width - p_text.length());
-	return p_dir.left_justify ? p_text + spaces : spaces + p_text;
+static void put_padded(const String &p_text, const FormatDirective &p_dir, FormatOutput &r_out) {
+	put_padded(p_text.ptr(), p_text.length(), p_dir, r_out);
+}
+
+// Writes the digits of p_value backwards, ending just before p_end; returns
+// the first digit. Octal and hexadecimal digits come from shifts.
+static CharType *write_digits(uint64_t p_value, CharType p_conversion, CharType *p_end) {
+	CharType *at = p_end;
+	if (p_conversion == 'd') {
+		do {
+			*--at = CharType('0' + p_value % 10);
+			p_value /= 10;
+		} while (p_value);
+		return at;
+	}
+	const char *digits = p_conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+	unsigned shift = p_conversion == 'o' ? 3 : 4;
+	uint64_t mask = (uint64_t(1) << shift) - 1;
+	do {
+		*--at = CharType(digits[p_value & mask]);
+		p_value >>= shift;
+	} while (p_value);
+	return at;
 }
 
 // Takes the next value into r_arg, or fails.
@@ -114,24 +174,32 @@ static const char *take_star(FormatDirective &r_dir, FormatValues &r_values) {
 // 'd', 'o', 'x', 'X'. The sign comes after the padding: before the zeros
 // when padding with zeros, else right before the digits. Left-justified
 // numbers always pad with spaces.
-static String format_integer(CharType p_conversion, const FormatDirective &p_dir, const FormatArg &p_arg) {
+static void format_integer(CharType p_conversion, const FormatDirective &p_dir, const FormatArg &p_arg, FormatOutput &r_out) {
 	int64_t value = number_as_int64(p_arg);
-	int base = p_conversion == 'd' ? 10 : (p_conversion == 'o' ? 8 : 16);
 	uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-	String digits = String::num_uint64(magnitude, base, p_conversion == 'X');
-	String sign = value < 0 ? "-" : (p_dir.show_sign ? "+" : "");
-	int padding = p_dir.width - digits.length();
+	CharType buffer[32];
+	CharType *end = buffer + 32;
+	CharType *digits = write_digits(magnitude, p_conversion, end);
+	int count = int(end - digits);
+	CharType sign = value < 0 ? '-' : (p_dir.show_sign ? '+' : 0);
+	int padding = p_dir.width - count;
+	if (!p_dir.left_justify && !p_dir.pad_with_zeros) {
+		r_out.repeat(' ', padding);
+	}
+	if (sign) {
+		r_out.append(sign);
+	}
+	if (!p_dir.left_justify && p_dir.pad_with_zeros) {
+		r_out.repeat('0', padding);
+	}
+	r_out.append(digits, count);
 	if (p_dir.left_justify) {
-		return sign + digits + repeat(' ', padding);
+		r_out.repeat(' ', padding);
 	}
-	if (p_dir.pad_with_zeros) {
-		return sign + repeat('0', padding) + digits;
-	}
-	return repeat(' ', padding) + sign + digits;
 }
 
 // 'f': exactly `precision` decimals (infinities and NaN as they are).
-static String format_real(const FormatDirective &p_dir, const FormatArg &p_arg) {
+static void format_real(const FormatDirective &p_dir, const FormatArg &p_arg, FormatOutput &r_out) {
 	double value = number_as_double(p_arg);
 	String text = String::num(value, p_dir.precision);
 	if (std::isfinite(value)) {
@@ -140,11 +208,11 @@ static String format_real(const FormatDirective &p_dir, const FormatArg &p_arg) 
 	if (p_dir.show_sign && text[0] != '-') {
 		text = "+" + text;
 	}
-	return pad_spaces(text, p_dir);
+	put_padded(text, p_dir, r_out);
 }
 
 // 'c': a byte value or a one-character text.
-static const char *format_char(const FormatArg &p_arg, String &r_text) {
+static const char *format_char(const FormatArg &p_arg, CharType &r_char) {
 	if (is_number(p_arg)) {
 		int64_t value = number_as_int64(p_arg);
 		if (value < 0) {
@@ -153,38 +221,62 @@ static const char *format_char(const FormatArg &p_arg, String &r_text) {
 		if (value > 255) {
 			return "unsigned byte integer is greater than maximum";
 		}
-		r_text = String::chr(CharType(value));
+		r_char = CharType(value);
 		return nullptr;
 	}
 	if (p_arg.kind == FormatArg::STRING && p_arg.text.length() == 1) {
-		r_text = p_arg.text;
+		r_char = p_arg.text[0];
 		return nullptr;
 	}
 	return "%c requires number or single-character string";
 }
 
+// 's': the value's text. A number's text is made here, only when asked for,
+// so that numbers need not carry one.
+static void format_text(const FormatDirective &p_dir, const FormatArg &p_arg, FormatOutput &r_out) {
+	if (p_arg.kind == FormatArg::REAL) {
+		put_padded(rtos(p_arg.r), p_dir, r_out);
+		return;
+	}
+	if (p_arg.kind != FormatArg::INT) {
+		put_padded(p_arg.text, p_dir, r_out);
+		return;
+	}
+	CharType buffer[32];
+	CharType *end = buffer + 32;
+	CharType *at = write_digits(p_arg.i < 0 ? 0 - uint64_t(p_arg.i) : uint64_t(p_arg.i), 'd', end);
+	if (p_arg.i < 0) {
+		*--at = '-';
+	}
+	put_padded(at, int(end - at), p_dir, r_out);
+}
+
 // One conversion character: takes its value and appends the result.
-static const char *convert(CharType p_conversion, const FormatDirective &p_dir, FormatValues &r_values, String &r_out) {
+static const char *convert(CharType p_conversion, const FormatDirective &p_dir, FormatValues &r_values, FormatOutput &r_out) {
 	const FormatArg *arg = nullptr;
 	if (const char *failure = take_value(r_values, arg)) {
 		return failure;
 	}
 	if (p_conversion == 's') {
-		r_out += pad_spaces(arg->text, p_dir);
+		format_text(p_dir, *arg, r_out);
 		return nullptr;
 	}
 	if (p_conversion == 'c') {
-		String text;
-		if (const char *failure = format_char(*arg, text)) {
+		CharType c = 0;
+		if (const char *failure = format_char(*arg, c)) {
 			return failure;
 		}
-		r_out += pad_spaces(text, p_dir);
+		put_padded(&c, c ? 1 : 0, p_dir, r_out); // a zero byte is no character
 		return nullptr;
 	}
 	if (!is_number(*arg)) {
 		return "a number is required";
 	}
-	r_out += p_conversion == 'f' ? format_real(p_dir, *arg) : format_integer(p_conversion, p_dir, *arg);
+	if (p_conversion == 'f') {
+		format_real(p_dir, *arg, r_out);
+	} else {
+		format_integer(p_conversion, p_dir, *arg, r_out);
+	}
 	return nullptr;
 }
 
@@ -193,14 +285,14 @@ static bool is_conversion(CharType p_char) {
 }
 
 // One character inside a directive. r_done is set when it ends the directive.
-static const char *directive_char(CharType p_char, FormatDirective &r_dir, FormatValues &r_values, String &r_out, bool &r_done) {
+static const char *directive_char(CharType p_char, FormatDirective &r_dir, FormatValues &r_values, FormatOutput &r_out, bool &r_done) {
 	r_done = false;
 	if (p_char >= '0' && p_char <= '9') {
 		return add_digit(r_dir, int(p_char - '0'));
 	}
 	switch (p_char) {
 		case '%':
-			r_out += '%';
+			r_out.append(CharType('%'));
 			r_done = true;
 			return nullptr;
 		case '+':
@@ -228,21 +320,33 @@ static const char *directive_char(CharType p_char, FormatDirective &r_dir, Forma
 	return convert(p_char, r_dir, r_values, r_out);
 }
 
+// The number of characters before the next '%' (or the end).
+static int plain_run(const CharType *p_chars, int p_count) {
+	int run = 0;
+	while (run < p_count && p_chars[run] != '%') {
+		run++;
+	}
+	return run;
+}
+
 // Formats p_format into r_out. Returns nullptr, or the first failure's message.
-static const char *format_values(const String &p_format, const Vector<FormatArg> &p_values, String &r_out) {
+static const char *format_values(const String &p_format, const Vector<FormatArg> &p_values, FormatOutput &r_out) {
 	FormatValues values{ p_values };
 	FormatDirective dir;
 	bool in_directive = false;
+	const CharType *format = p_format.ptr();
 	int len = p_format.length();
 	for (int i = 0; i < len; i++) {
-		CharType c = p_format[i];
+		CharType c = format[i];
 		if (!in_directive) {
-			if (c == '%') {
-				in_directive = true;
-				dir = FormatDirective();
-			} else {
-				r_out += c;
+			int run = plain_run(format + i, len - i);
+			if (run > 0) {
+				r_out.append(format + i, run);
+				i += run - 1;
+				continue;
 			}
+			in_directive = true;
+			dir = FormatDirective();
 			continue;
 		}
 		bool done = false;
@@ -264,12 +368,12 @@ String String::sprintf(const Vector<FormatArg> &p_values, bool *r_error) const {
 	bool unused;
 	bool &error = r_error ? *r_error : unused;
 	error = true;
-	String out;
+	FormatOutput out;
 	if (const char *failure = format_values(*this, p_values, out)) {
 		return String(failure);
 	}
 	error = false;
-	return out;
+	return out.text();
 }
 
 // p_text without one pair of surrounding double quotes.

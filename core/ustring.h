@@ -270,7 +270,7 @@ struct FormatArg {
 	Kind kind = OTHER; // what the value is
 	int64_t i = 0; // value of an INT
 	double r = 0.0; // value of a REAL
-	String text; // the value as text
+	String text; // the value as text (numbers need none: %s makes theirs)
 };
 
 // One replacement for String::format: a [key, value] pair, or a plain value

@@ -2,37 +2,43 @@
 
 #include "core/error_macros.h"
 
-static FormatArg _format_arg(const Variant &p_value) {
-	FormatArg arg;
+// Numbers carry no text: the formatter makes it when %s asks for it.
+static void _format_arg(const Variant &p_value, FormatArg &r_arg) {
 	switch (p_value.get_type()) {
 		case Variant::INT:
-			arg.kind = FormatArg::INT;
-			arg.i = p_value;
-			break;
+			r_arg.kind = FormatArg::INT;
+			r_arg.i = p_value;
+			return;
 		case Variant::REAL:
-			arg.kind = FormatArg::REAL;
-			arg.r = p_value;
-			break;
+			r_arg.kind = FormatArg::REAL;
+			r_arg.r = p_value;
+			return;
 		case Variant::STRING:
-			arg.kind = FormatArg::STRING;
+			r_arg.kind = FormatArg::STRING;
 			break;
 		default:
-			arg.kind = FormatArg::OTHER;
+			r_arg.kind = FormatArg::OTHER;
 			break;
 	}
-	arg.text = p_value;
-	return arg;
+	r_arg.text = p_value;
 }
 
+// The vector is sized once and filled in place.
 Vector<FormatArg> variant_format_args(const Variant &p_values) {
 	Vector<FormatArg> args;
 	if (p_values.get_type() != Variant::ARRAY) {
-		args.push_back(_format_arg(p_values));
+		if (args.resize(1) == OK) {
+			_format_arg(p_values, args.ptrw()[0]);
+		}
 		return args;
 	}
 	const Array values = p_values;
+	if (args.resize(values.size()) != OK) {
+		return args;
+	}
+	FormatArg *w = args.ptrw();
 	for (int i = 0; i < values.size(); i++) {
-		args.push_back(_format_arg(values[i]));
+		_format_arg(values[i], w[i]);
 	}
 	return args;
 }

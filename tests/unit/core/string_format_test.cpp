@@ -2,12 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
+// Numbers come without a text, as the dynamic value hands them over.
 static FormatArg I(int64_t p_value) {
 	FormatArg arg;
 	arg.kind = FormatArg::INT;
 	arg.i = p_value;
-	arg.text = itos(p_value);
 	return arg;
 }
 
@@ -15,7 +16,6 @@ static FormatArg R(double p_value) {
 	FormatArg arg;
 	arg.kind = FormatArg::REAL;
 	arg.r = p_value;
-	arg.text = rtos(p_value);
 	return arg;
 }
 
@@ -86,6 +86,8 @@ TEST(StringFormat, SprintfFormats) {
 		{ "%-5s|", { S("hi") }, "hi   |" },
 		{ "%s", { O("[1, 2]") }, "[1, 2]" },
 		{ "%s %s", { I(3), R(2.5) }, "3 2.5" },
+		{ "%4s|%-4s|%s", { I(-7), R(-0.5), I(INT64_MIN) }, "  -7|-0.5|-9223372036854775808" },
+		{ "%3c|", { I(0) }, "   |" }, // a zero byte writes nothing but the padding
 		{ "100%%", {}, "100%" },
 		{ "%5%", {}, "%" },
 		{ "%%d", {}, "%d" },
@@ -135,6 +137,22 @@ TEST(StringFormat, SprintfFailures) {
 		EXPECT_EQ(out, c.result) << c.format;
 		EXPECT_EQ(printed, "") << c.format; // failures are reported, never printed
 	}
+}
+
+static String copies(char p_char, int p_count) {
+	return String(std::string(p_count, p_char).c_str());
+}
+
+// Results longer than the formatter's fixed buffer keep every character.
+TEST(StringFormat, SprintfLongResults) {
+	String head = copies('a', 300);
+	String tail = copies('b', 300);
+	bool error = true;
+	String out = (head + "%d" + tail + "%s").sprintf({ I(42), S("z") }, &error);
+	EXPECT_FALSE(error);
+	EXPECT_EQ(out, head + "42" + tail + "z");
+	out = String("x%250d|%10s").sprintf({ I(1), S("y") }, &error);
+	EXPECT_EQ(out, "x" + copies(' ', 249) + "1|" + copies(' ', 9) + "y");
 }
 
 TEST(StringFormat, SprintfWidthCapIsInclusive) {
