@@ -251,9 +251,7 @@ void OXScript::get_script_method_list(Vector<MethodInfo> *p_list) const {
 void OXScript::get_script_property_list(Vector<PropertyInfo> *p_list) const {
 	std::vector<std::pair<int, PropertyInfo>> ordered;
 	for (NameMap<MemberInfo>::ConstElement e = member_indices.front(); e; e = e.next()) {
-		const OXScriptDataType &t = e.value().data_type;
-		Variant::Type type = t.has_type && t.kind == OXScriptDataType::BUILTIN ? t.builtin_type : Variant::NIL;
-		ordered.push_back({ e.value().index, PropertyInfo(type, e.key(), PROPERTY_HINT_NONE, "", PROPERTY_USAGE_SCRIPT_VARIABLE) });
+		ordered.push_back({ e.value().index, e.value().property });
 	}
 	std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 	for (const auto &p : ordered) {

@@ -89,6 +89,7 @@ public:
 		StringName getter; // function run by a get from outside, or empty
 		int rpc_mode = 0; // how the member may be set remotely
 		OXScriptDataType data_type; // the declared type
+		PropertyInfo property; // its property-list entry: the export, else a script variable neither stored nor shown
 	};
 
 private:

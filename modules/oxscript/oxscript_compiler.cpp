@@ -314,6 +314,7 @@ Error OXScriptCompiler::_parse_class_level(OXScript *p_script, const P::ClassNod
 			_set_error_at("Parser bug: unresolved data type.", m.line, -1);
 			return ERR_PARSE_ERROR;
 		}
+		info.property = _member_property(m, info.data_type);
 	}
 	for (const StringName &name : p_class->constant_order) {
 		auto c = p_class->constants.find(name);
@@ -738,6 +739,16 @@ bool OXScriptCompiler::_is_native_property(CodeGen &cg, const StringName &p_name
 	}
 	Ref<OXScriptNativeClass> native = cg.script->get_native_base();
 	return native.is_valid() && ClassDB::has_property(native->get_name(), p_name);
+}
+
+// The property-list entry of a member: an exported member with its export
+// type, hint and usage; any other with the script-variable usage alone.
+PropertyInfo OXScriptCompiler::_member_property(const P::Member &p_member, const OXScriptDataType &p_type) {
+	if (p_member._export.type != Variant::NIL) {
+		return p_member._export;
+	}
+	Variant::Type type = p_type.has_type && p_type.kind == OXScriptDataType::BUILTIN ? p_type.builtin_type : Variant::NIL;
+	return PropertyInfo(type, p_member.identifier, PROPERTY_HINT_NONE, "", PROPERTY_USAGE_SCRIPT_VARIABLE);
 }
 
 const OXScript::MemberInfo *OXScriptCompiler::_find_member(CodeGen &cg, const StringName &p_name) const {

@@ -86,6 +86,7 @@ class OXScriptCompiler {
 	int _parse_assign_right(CodeGen &cg, const P::OperatorNode *p_op, int p_current, int &r_level);
 	bool _parse_arguments(CodeGen &cg, const std::vector<P::Node *> &p_nodes, size_t p_from, std::vector<int> &r_args, int &r_level);
 	bool _is_native_property(CodeGen &cg, const StringName &p_name) const;
+	static PropertyInfo _member_property(const P::Member &p_member, const OXScriptDataType &p_type);
 	const OXScript::MemberInfo *_find_member(CodeGen &cg, const StringName &p_name) const;
 	int _emit_typed_assign(CodeGen &cg, const OXScriptDataType &p_type, int p_dst, int p_src, const P::Node *p_at);
 
