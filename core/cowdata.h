@@ -157,19 +157,21 @@ public:
 		if (!_copy_on_write()) {
 			return ERR_OUT_OF_MEMORY;
 		}
+		size_t want = _alloc_bytes(p_size);
+		size_t have = _alloc_bytes(current);
 		if (!_ptr) {
-			void *ptr = std::malloc(_alloc_bytes(p_size));
+			void *ptr = std::malloc(want);
 			ERR_FAIL_COND_V(!ptr, ERR_OUT_OF_MEMORY);
 			reinterpret_cast<SafeRefCount *>(ptr)->init(1);
 			*reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(ptr) + 4) = 0;
 			_ptr = _elements(ptr);
+			have = want; // made at the size asked for
 		}
-		size_t want = _alloc_bytes(p_size);
 		if (p_size < current) {
 			_destroy(_ptr, p_size, current);
 			*_sizep(_ptr) = uint32_t(p_size);
 		}
-		if (want != _alloc_bytes(current)) {
+		if (want != have) {
 			bool _ptrnew = _reallocate(want);
 			ERR_FAIL_COND_V(!_ptrnew, ERR_OUT_OF_MEMORY);
 		}
