@@ -1107,23 +1107,14 @@ int OXScriptCompiler::_parse_operator(CodeGen &cg, const P::OperatorNode *p_op, 
 		_set_error("Compiler bug: unknown operator.", p_op);
 		return -1;
 	}
-	if (is_unary(p_op->op)) {
-		ERR_FAIL_COND_V(args.size() != 1, -1);
-		int a = _parse_expression(cg, args[0], r_level);
-		if (a < 0) {
-			return -1;
-		}
-		int dst = temp(r_level);
-		cg.raise_stack(r_level);
-		cg.emit({ OPCODE_OPERATOR, int(vop), a, a, dst });
-		return dst;
-	}
-	ERR_FAIL_COND_V(args.size() != 2, -1);
+	const bool unary = is_unary(p_op->op);
+	ERR_FAIL_COND_V(args.size() != (unary ? 1u : 2u), -1);
 	int a = _parse_expression(cg, args[0], r_level);
 	if (a < 0) {
 		return -1;
 	}
-	int b = _parse_expression(cg, args[1], r_level);
+	// A unary operator names its one operand twice.
+	int b = unary ? a : _parse_expression(cg, args[1], r_level);
 	if (b < 0) {
 		return -1;
 	}
