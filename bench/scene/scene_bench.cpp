@@ -16,7 +16,7 @@
 #include "core/project_settings.h"
 #include "core/variant.h"
 #include "modules/oxscript/oxscript.h"
-#include "modules/oxscript/register_types.h"
+#include "bench/script_module.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
@@ -101,18 +101,6 @@ const char *const PROCESS_SCRIPT = "extends Node\n"
 				   "var frames = 0\n"
 				   "func _process(delta):\n"
 				   "\tframes += 1\n";
-
-// The values' built-in methods and the script module while it lives.
-struct ScriptModule {
-	ScriptModule() {
-		register_variant_methods();
-		register_oxscript_types();
-	}
-	~ScriptModule() {
-		unregister_oxscript_types();
-		unregister_variant_methods();
-	}
-};
 
 // PROCESS_SCRIPT compiled, as the loader does it (which also readies the
 // script to be instanced); null when it fails to compile.

@@ -20,7 +20,7 @@
 #include "modules/oxscript/oxscript.h"
 #include "modules/oxscript/oxscript_compiler.h"
 #include "modules/oxscript/oxscript_parser.h"
-#include "modules/oxscript/register_types.h"
+#include "bench/script_module.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -120,18 +120,6 @@ bool read_file(const std::string &p_path, std::string &r_text) {
 	r_text = text.str();
 	return true;
 }
-
-// The values' built-in methods and the script module while it lives.
-struct ScriptModule {
-	ScriptModule() {
-		register_variant_methods();
-		register_oxscript_types();
-	}
-	~ScriptModule() {
-		unregister_oxscript_types();
-		unregister_variant_methods();
-	}
-};
 
 // Collects what the script prints.
 void capture(void *p_out, const String &p_text, bool p_error) {
