@@ -606,6 +606,20 @@ String String::num_int64(int64_t p_num, int p_base, bool p_capitalize_hex) {
 	return String(at, int(end - at));
 }
 
+// The value of a hexadecimal digit, or -1.
+int hex_digit(CharType p_char) {
+	if (p_char >= '0' && p_char <= '9') {
+		return int(p_char - '0');
+	}
+	if (p_char >= 'a' && p_char <= 'f') {
+		return int(p_char - 'a') + 10;
+	}
+	if (p_char >= 'A' && p_char <= 'F') {
+		return int(p_char - 'A') + 10;
+	}
+	return -1;
+}
+
 String itos(int64_t p_val) {
 	return String::num_int64(p_val);
 }
@@ -1084,19 +1098,6 @@ static U read_loose_integer(const C *p_str, int p_len) {
 	return negative ? U(0) - n : n;
 }
 
-// Value of a hexadecimal digit, or -1.
-static int hex_digit_value(CharType p_char) {
-	if (is_digit(p_char)) {
-		return int(p_char - '0');
-	}
-	if (p_char >= 'a' && p_char <= 'f') {
-		return int(p_char - 'a') + 10;
-	}
-	if (p_char >= 'A' && p_char <= 'F') {
-		return int(p_char - 'A') + 10;
-	}
-	return -1;
-}
 
 // The reader behind hex_to_int and hex_to_int64: an optional '-', then "0x"
 // when asked for, then hexadecimal digits only; anything else gives 0.
@@ -1120,7 +1121,7 @@ static U read_hex(const String &p_text, bool p_with_prefix) {
 	}
 	U n = 0;
 	for (; i < len; i++) {
-		int digit = hex_digit_value(s[i]);
+		int digit = hex_digit(s[i]);
 		if (digit < 0) {
 			return 0;
 		}
@@ -1251,7 +1252,7 @@ bool String::is_valid_float() const {
 // True when p_len characters are all hexadecimal digits, and there is one.
 static bool all_hex_digits(const CharType *p_str, int p_len) {
 	for (int i = 0; i < p_len; i++) {
-		if (hex_digit_value(p_str[i]) < 0) {
+		if (hex_digit(p_str[i]) < 0) {
 			return false;
 		}
 	}
@@ -1332,7 +1333,7 @@ static bool is_valid_ipv6(const CharType *p_str, int p_len) {
 	}
 	while (i < p_len) {
 		int start = i;
-		while (i < p_len && i - start < 5 && hex_digit_value(p_str[i]) >= 0) {
+		while (i < p_len && i - start < 5 && hex_digit(p_str[i]) >= 0) {
 			i++;
 		}
 		if (i < p_len && p_str[i] == '.') {

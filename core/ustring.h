@@ -287,6 +287,9 @@ bool operator!=(const char *p_cstr, const String &p_str);
 String operator+(const char *p_cstr, const String &p_str);
 String operator+(CharType p_char, const String &p_str);
 
+// The value of a hexadecimal digit, or -1.
+int hex_digit(CharType p_char);
+
 String itos(int64_t p_val);
 String rtos(double p_val);
 String rtoss(double p_val);

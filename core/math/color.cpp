@@ -43,20 +43,6 @@ uint64_t pack16(real_t p_first, real_t p_second, real_t p_third, real_t p_fourth
 	return quantize(p_first, 65535) << 48 | quantize(p_second, 65535) << 32 | quantize(p_third, 65535) << 16 | quantize(p_fourth, 65535);
 }
 
-// The value of a hexadecimal digit, or -1.
-int hex_digit(CharType p_char) {
-	if (p_char >= '0' && p_char <= '9') {
-		return int(p_char - '0');
-	}
-	if (p_char >= 'a' && p_char <= 'f') {
-		return int(p_char - 'a') + 10;
-	}
-	if (p_char >= 'A' && p_char <= 'F') {
-		return int(p_char - 'A') + 10;
-	}
-	return -1;
-}
-
 // Where the digits of an HTML colour text start: after an optional "#".
 int html_digits_start(const String &p_text) {
 	return p_text.length() > 0 && p_text[0] == '#' ? 1 : 0;

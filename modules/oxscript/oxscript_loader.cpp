@@ -4,24 +4,6 @@
 #include "core/os/os.h"
 #include "modules/oxscript/oxscript.h"
 
-namespace {
-
-// The value of one hexadecimal digit, or -1.
-int hex_digit(char32_t p_c) {
-	if (p_c >= '0' && p_c <= '9') {
-		return int(p_c - '0');
-	}
-	if (p_c >= 'a' && p_c <= 'f') {
-		return int(p_c - 'a') + 10;
-	}
-	if (p_c >= 'A' && p_c <= 'F') {
-		return int(p_c - 'A') + 10;
-	}
-	return -1;
-}
-
-} // namespace
-
 Ref<Resource> ResourceFormatLoaderOXScript::load(const String &p_path, const String &, Error *r_error) {
 	if (r_error) {
 		*r_error = ERR_FILE_CANT_OPEN;
